@@ -1,0 +1,80 @@
+#include "charset.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace host {
+namespace {
+
+// One conversion descriptor per direction, opened on first use and closed at exit.
+class Descriptors {
+ public:
+  ~Descriptors() {
+    for (auto& entry : open_) iconv_close(entry.second);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    auto key = std::make_pair(std::string(to), std::string(from));
+    auto it = open_.find(key);
+    if (it != open_.end()) return it->second;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    open_.emplace(key, cd);
+    return cd;
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+
+iconv_t Descriptor(const char* to, const char* from) {
+  static Descriptors descriptors;
+  return descriptors.Get(to, from);
+}
+
+std::string Convert(const std::string& input, const char* to, const char* from) {
+  const bool utf8Source = std::string(from) == "UTF-8";
+  iconv_t cd = Descriptor(to, from);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  out.reserve(input.size() * 4 + 4);
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  char chunk[256];
+  while (inLeft > 0) {
+    char* dst = chunk;
+    size_t dstLeft = sizeof chunk;
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+    out.append(chunk, sizeof chunk - dstLeft);
+    if (rc == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // A character the target set lacks (or an invalid input sequence): one '?' for it.
+      out.push_back('?');
+      ++in;
+      --inLeft;
+      if (errno == EILSEQ) {
+        // Skip the rest of a multi-byte UTF-8 sequence; single-byte sources have none.
+        while (utf8Source && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+          ++in;
+          --inLeft;
+        }
+      } else {
+        break;  // EINVAL: an incomplete sequence at the end
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MacRomanToAnsi(const std::string& bytes) { return Convert(bytes, "CP1252", "MACINTOSH"); }
+std::string AnsiToMacRoman(const std::string& bytes) { return Convert(bytes, "MACINTOSH", "CP1252"); }
+std::string Utf8ToMacRoman(const std::string& utf8) { return Convert(utf8, "MACINTOSH", "UTF-8"); }
+std::string MacRomanToUtf8(const std::string& bytes) { return Convert(bytes, "UTF-8", "MACINTOSH"); }
+
+}  // namespace host

@@ -1,0 +1,231 @@
+#include "emulated_host.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include "charset.h"
+
+namespace host {
+namespace {
+
+EmulatedHost* gCurrent = nullptr;
+
+// The host's texts hold at most this many characters.
+constexpr int32_t kMaxTextLength = 32000;
+
+template <typename T>
+T* AddressIn(intptr_t value) {
+  return reinterpret_cast<T*>(value);
+}
+
+}  // namespace
+
+EmulatedHost::EmulatedHost() {
+  if (gCurrent != nullptr) throw std::logic_error("one emulated host at a time");
+  gCurrent = this;
+  RegisterCoreServices();
+}
+
+EmulatedHost::~EmulatedHost() {
+  Unload();
+  gCurrent = nullptr;
+}
+
+EmulatedHost& EmulatedHost::Current() {
+  if (gCurrent == nullptr) throw std::logic_error("no emulated host");
+  return *gCurrent;
+}
+
+void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
+  if (gCurrent == nullptr || block == nullptr) return;
+  gCurrent->Dispatch(selector, *block);
+}
+
+bool EmulatedHost::Load(const std::string& modulePath) {
+  Unload();
+  // Keep the driver manager loaded for the life of the process, as it stays in a real host that
+  // unloads the plug-in only when it quits. Unloading it with the plug-in would orphan what the
+  // drivers still hold, and a fresh load of the plug-in must find the same driver manager.
+  static void* const driverManager = dlopen(ZORVAN_DRIVER_MANAGER, RTLD_NOW | RTLD_NODELETE);
+  (void)driverManager;
+  module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module_ == nullptr) {
+    const char* why = dlerror();
+    loadError_ = why != nullptr ? why : "dlopen failed";
+    return false;
+  }
+  entry_ = reinterpret_cast<EntryPoint>(dlsym(module_, "ZorvanPack"));
+  if (entry_ == nullptr) {
+    loadError_ = "the module exports no ZorvanPack";
+    Unload();
+    return false;
+  }
+  return true;
+}
+
+void EmulatedHost::Unload() {
+  if (module_ != nullptr) dlclose(module_);
+  module_ = nullptr;
+  entry_ = nullptr;
+}
+
+intptr_t EmulatedHost::Initialise(int32_t selector) {
+  // The initialisation record: words 0 to 2 are the host's, word 3 the callback, word 4 the answer.
+  intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(&EmulatedHost::Callback), 0};
+  int32_t result = kResultNotWritten;
+  if (entry_ != nullptr) entry_(selector, record, nullptr, &result);
+  return record[4];
+}
+
+int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
+  int32_t result = kResultNotWritten;
+  if (entry_ != nullptr) entry_(selector, parameters, nullptr, &result);
+  return result;
+}
+
+void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
+  calls_.push_back(selector);
+  auto it = services_.find(selector);
+  if (it == services_.end()) {
+    unknown_.push_back(selector);
+    block.error = kHostError;
+    return;
+  }
+  it->second(block);
+}
+
+void EmulatedHost::RegisterCoreServices() {
+  Register(kSelHandle, [this](HostCallBlock& b) { HandleService(b); });
+  Register(kSelText, [this](HostCallBlock& b) { TextService(b); });
+  Register(kSelAlert, [this](HostCallBlock& b) { AlertService(b); });
+}
+
+void EmulatedHost::HandleService(HostCallBlock& b) {
+  auto handle = AddressIn<char*>(b.handle);
+  const auto size = static_cast<int32_t>(b.param2);
+  bool ok = true;
+  switch (b.param1) {
+    case kHandleNew:
+      b.handle = reinterpret_cast<intptr_t>(handles_.New(size));
+      ok = b.handle != 0;
+      break;
+    case kHandleDispose:
+      ok = handles_.Dispose(handle);
+      break;
+    case kHandleSetSize:
+      ok = handles_.SetSize(handle, size);
+      break;
+    case kHandleGetSize: {
+      const int32_t current = handles_.Size(handle);
+      ok = current >= 0;
+      b.param2 = ok ? current : 0;
+      break;
+    }
+    case kHandleLock:
+      b.param3 = reinterpret_cast<intptr_t>(handles_.Lock(handle));
+      ok = b.param3 != 0;
+      break;
+    case kHandleUnlock:
+      ok = handles_.Unlock(handle);
+      break;
+    default:
+      ok = false;
+  }
+  b.error = ok ? 0 : kHostError;
+}
+
+void EmulatedHost::TextService(HostCallBlock& b) {
+  const auto op = b.param1;
+  if (b.param2 != 0) {
+    // A string conversion: source at param3, destination at param4.
+    const auto form = b.param2;
+    auto* source = AddressIn<const char>(b.param3);
+    auto* destination = AddressIn<char>(b.param4);
+    if (source == nullptr || destination == nullptr || form < kFormLtoL || form > kFormZtoZ ||
+        op < kTextToAnsi || op > kTextCopyOut) {
+      b.error = kHostError;
+      return;
+    }
+    const bool lengthPrefixedIn = form == kFormLtoL || form == kFormLtoZ;
+    const bool lengthPrefixedOut = form == kFormLtoL || form == kFormZtoL;
+    std::string text = lengthPrefixedIn
+                           ? std::string(source + 1, static_cast<unsigned char>(source[0]))
+                           : std::string(source, strnlen(source, 255));
+    if (op == kTextToAnsi) text = MacRomanToAnsi(text);
+    if (op == kTextFromAnsi) text = AnsiToMacRoman(text);
+    if (text.size() > 255) text.resize(255);
+    if (lengthPrefixedOut) {
+      destination[0] = static_cast<char>(text.size());
+      std::memcpy(destination + 1, text.data(), text.size());
+    } else {
+      std::memcpy(destination, text.data(), text.size());
+      destination[text.size()] = '\0';
+    }
+    b.error = 0;
+    return;
+  }
+  switch (op) {
+    case kTextToAnsi:
+    case kTextCopyOut: {
+      auto handle = AddressIn<char*>(b.handle);
+      if (!handles_.IsLive(handle)) {
+        b.param4 = 0;
+        b.error = kHostError;
+        return;
+      }
+      std::string bytes = handles_.Bytes(handle);
+      if (op == kTextToAnsi) bytes = MacRomanToAnsi(bytes);
+      if (auto* buffer = AddressIn<char>(b.param3)) std::memcpy(buffer, bytes.data(), bytes.size());
+      b.param4 = static_cast<intptr_t>(bytes.size());
+      b.error = 0;
+      return;
+    }
+    case kTextFromAnsi:
+    case kTextCopyIn: {
+      auto* bytes = AddressIn<const char>(b.param3);
+      intptr_t length = b.param4;
+      if (bytes == nullptr || length < 0) {
+        b.handle = 0;
+        b.param4 = 0;
+        b.error = kHostError;
+        return;
+      }
+      if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
+      std::string stored(bytes, static_cast<std::size_t>(length));
+      if (op == kTextFromAnsi) stored = AnsiToMacRoman(stored);
+      b.handle = reinterpret_cast<intptr_t>(handles_.NewFrom(stored));
+      b.param4 = b.handle != 0 ? static_cast<intptr_t>(stored.size()) : 0;
+      b.error = b.handle != 0 ? 0 : kHostError;
+      return;
+    }
+    default:
+      b.error = kHostError;
+  }
+}
+
+void EmulatedHost::AlertService(HostCallBlock& b) {
+  auto* message = AddressIn<const uint8_t>(b.param1);
+  if (message == nullptr) return;
+  alerts_.push_back(ReadHostString(message));
+  if (echoAlerts_) std::cerr << "[alert] " << alerts_.back() << '\n';
+}
+
+void EmulatedHost::WriteHostString(const std::string& utf8, uint8_t* area256) {
+  std::string bytes = Utf8ToMacRoman(utf8);
+  if (bytes.size() > 255) bytes.resize(255);
+  area256[0] = static_cast<uint8_t>(bytes.size());
+  std::memcpy(area256 + 1, bytes.data(), bytes.size());
+}
+
+std::string EmulatedHost::ReadHostString(const uint8_t* area) {
+  return MacRomanToUtf8(std::string(reinterpret_cast<const char*>(area + 1), area[0]));
+}
+
+PA_Handle EmulatedHost::NewText(const std::string& utf8) { return handles_.NewFrom(Utf8ToMacRoman(utf8)); }
+
+std::string EmulatedHost::TextOf(PA_Handle text) const { return MacRomanToUtf8(handles_.Bytes(text)); }
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// The emulated host: our own implementation of the host's side of the plug-in protocol. It loads
+// the built plug-in by path, initialises it as the host does, calls its commands, and answers its
+// callbacks. Services live in their own files and register the selectors they answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "handle_store.h"
+#include "hostapi/records.h"
+
+namespace host {
+
+using ServiceHandler = std::function<void(HostCallBlock&)>;
+using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
+
+// What the result slot holds before a command runs: a command that writes no result leaves it.
+constexpr int32_t kResultNotWritten = static_cast<int32_t>(0x5EC0DE5E);
+// The host's error code for a request it cannot serve (an unknown handle, a refused size).
+constexpr int16_t kHostError = -108;
+
+class EmulatedHost {
+ public:
+  EmulatedHost();
+  ~EmulatedHost();
+  EmulatedHost(const EmulatedHost&) = delete;
+  EmulatedHost& operator=(const EmulatedHost&) = delete;
+
+  // The host that answers callbacks now; one exists at a time.
+  static EmulatedHost& Current();
+  // The callback entry handed to the plug-in.
+  static void Callback(int32_t selector, HostCallBlock* block);
+
+  // Loads the plug-in module; false (with the reason in LoadError) when dlopen fails.
+  bool Load(const std::string& modulePath);
+  void Unload();
+  const std::string& LoadError() const { return loadError_; }
+  // For unit tests that link the plug-in's objects: call this entry instead of a loaded module.
+  void UseEntryPoint(EntryPoint entry) { entry_ = entry; }
+
+  // Sends an initialisation selector (-1 or -200); returns the word the plug-in answered with.
+  intptr_t Initialise(int32_t selector = -1);
+  // Calls the entry point with a parameter list; returns the result slot afterwards.
+  int32_t Invoke(int32_t selector, void** parameters);
+
+  void Register(int32_t selector, ServiceHandler handler) { services_[selector] = std::move(handler); }
+
+  HandleStore& Handles() { return handles_; }
+
+  // Alerts the plug-in showed, in UTF-8. Tools also echo them on standard error.
+  const std::vector<std::string>& Alerts() const { return alerts_; }
+  void ClearAlerts() { alerts_.clear(); }
+  void EchoAlerts(bool echo) { echoAlerts_ = echo; }
+
+  // Every selector the plug-in sent, in order (tests look for unexpected or missing calls).
+  const std::vector<int32_t>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  // Selectors that no service answers.
+  const std::vector<int32_t>& UnknownSelectors() const { return unknown_; }
+
+  // Host strings and texts, made from and read into UTF-8 for tests and tools.
+  static void WriteHostString(const std::string& utf8, uint8_t* area256);
+  static std::string ReadHostString(const uint8_t* area);
+  PA_Handle NewText(const std::string& utf8);
+  std::string TextOf(PA_Handle text) const;
+
+ private:
+  void Dispatch(int32_t selector, HostCallBlock& block);
+  void RegisterCoreServices();
+  void HandleService(HostCallBlock& block);
+  void TextService(HostCallBlock& block);
+  void AlertService(HostCallBlock& block);
+
+  HandleStore handles_;
+  std::map<int32_t, ServiceHandler> services_;
+  std::vector<std::string> alerts_;
+  std::vector<int32_t> calls_;
+  std::vector<int32_t> unknown_;
+  bool echoAlerts_ = false;
+  void* module_ = nullptr;
+  EntryPoint entry_ = nullptr;
+  std::string loadError_;
+};
+
+}  // namespace host

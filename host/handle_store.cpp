@@ -1,0 +1,93 @@
+#include "handle_store.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+HandleStore::~HandleStore() {
+  for (auto& entry : blocks_) {
+    std::free(*entry.first);
+    delete entry.first;
+  }
+}
+
+PA_Handle HandleStore::New(int32_t size) {
+  if (!Allowed(size)) return nullptr;
+  // A zero-sized block still gets an address of its own, as the host's do.
+  char* block = static_cast<char*>(std::calloc(1, static_cast<std::size_t>(size) + 1));
+  if (block == nullptr) return nullptr;
+  PA_Handle handle = new char*(block);
+  blocks_[handle] = Block{static_cast<std::size_t>(size), 0};
+  return handle;
+}
+
+PA_Handle HandleStore::NewFrom(const std::string& bytes) {
+  PA_Handle handle = New(static_cast<int32_t>(bytes.size()));
+  if (handle != nullptr && !bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
+  return handle;
+}
+
+bool HandleStore::Dispose(PA_Handle handle) {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return false;
+  std::free(*handle);
+  delete handle;
+  blocks_.erase(it);
+  return true;
+}
+
+bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end() || !Allowed(size)) return false;
+  Block& info = it->second;
+  const auto newSize = static_cast<std::size_t>(size);
+  if (info.locks > 0) {
+    // A locked block cannot move: it may only shrink in place.
+    if (newSize > info.size) return false;
+    info.size = newSize;
+    return true;
+  }
+  char* moved = static_cast<char*>(std::malloc(newSize + 1));
+  if (moved == nullptr) return false;
+  std::memcpy(moved, *handle, newSize < info.size ? newSize : info.size);
+  // The host does not clear what it adds: fill it with a pattern that a reader would notice.
+  if (newSize > info.size) std::memset(moved + info.size, 0xA5, newSize - info.size);
+  moved[newSize] = 0;
+  std::free(*handle);
+  *handle = moved;
+  info.size = newSize;
+  return true;
+}
+
+int32_t HandleStore::Size(PA_Handle handle) const {
+  auto it = blocks_.find(handle);
+  return it == blocks_.end() ? -1 : static_cast<int32_t>(it->second.size);
+}
+
+char* HandleStore::Lock(PA_Handle handle) {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return nullptr;
+  ++it->second.locks;
+  return *handle;
+}
+
+bool HandleStore::Unlock(PA_Handle handle) {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return false;
+  if (it->second.locks > 0) --it->second.locks;
+  return true;
+}
+
+bool HandleStore::IsLocked(PA_Handle handle) const {
+  auto it = blocks_.find(handle);
+  return it != blocks_.end() && it->second.locks > 0;
+}
+
+std::string HandleStore::Bytes(PA_Handle handle) const {
+  auto it = blocks_.find(handle);
+  if (it == blocks_.end()) return {};
+  return std::string(*handle, it->second.size);
+}
+
+}  // namespace host

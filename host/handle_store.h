@@ -1,0 +1,55 @@
+// The host's memory manager: relocatable blocks behind master pointers (handles), as the host's
+// own. An unlocked block moves to a new address whenever its size changes, so code that keeps a
+// stale block address across a resize fails under the sanitizers instead of passing by luck.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "hostapi/records.h"
+
+namespace host {
+
+class HandleStore {
+ public:
+  HandleStore() = default;
+  ~HandleStore();
+  HandleStore(const HandleStore&) = delete;
+  HandleStore& operator=(const HandleStore&) = delete;
+
+  // Null when `size` is negative or above the limit set with RefuseSizesAbove.
+  PA_Handle New(int32_t size);
+  PA_Handle NewFrom(const std::string& bytes);
+  // False when the handle is not a live one.
+  bool Dispose(PA_Handle handle);
+  // False (block unchanged) when the handle is unknown, the size is refused, or the block is
+  // locked and would have to move.
+  bool SetSize(PA_Handle handle, int32_t size);
+  // -1 for an unknown handle.
+  int32_t Size(PA_Handle handle) const;
+  char* Lock(PA_Handle handle);
+  bool Unlock(PA_Handle handle);
+
+  bool IsLive(PA_Handle handle) const { return blocks_.count(handle) != 0; }
+  bool IsLocked(PA_Handle handle) const;
+  std::size_t LiveCount() const { return blocks_.size(); }
+  // The block's bytes; empty for an unknown handle.
+  std::string Bytes(PA_Handle handle) const;
+
+  // Test controls: refuse any new block or resize above `size` bytes (negative: no limit).
+  void RefuseSizesAbove(int32_t size) { limit_ = size; }
+
+ private:
+  struct Block {
+    std::size_t size = 0;
+    int locks = 0;
+  };
+  bool Allowed(int32_t size) const { return size >= 0 && (limit_ < 0 || size <= limit_); }
+
+  std::unordered_map<PA_Handle, Block> blocks_;
+  int32_t limit_ = -1;
+};
+
+}  // namespace host

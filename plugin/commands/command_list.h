@@ -1,0 +1,64 @@
+// The host's command numbers and the command function behind each. All 59 numbers are taken.
+// ZORVAN_COMMAND(selector, function) is expanded once for the declarations and once for the table.
+#pragma once
+
+#define ZORVAN_COMMANDS(ZORVAN_COMMAND)        \
+  ZORVAN_COMMAND(1, ODBC_LenDataAtExec)        \
+  ZORVAN_COMMAND(2, ODBC_SQLSetCursorName)     \
+  ZORVAN_COMMAND(3, ODBC_SQLSetDescField)      \
+  ZORVAN_COMMAND(4, ODBC_SQLFetchScroll)       \
+  ZORVAN_COMMAND(5, ODBC_SQLGetData)           \
+  ZORVAN_COMMAND(6, ODBC_SQLSetPos)            \
+  ZORVAN_COMMAND(7, ODBC_SQLGetDiagRec)        \
+  ZORVAN_COMMAND(8, ODBC_SQLGetTypeInfo)       \
+  ZORVAN_COMMAND(9, ODBC_SQLFetch)             \
+  ZORVAN_COMMAND(10, ODBC_SQLBindCol)          \
+  ZORVAN_COMMAND(11, ODBC_SQLExecute)          \
+  ZORVAN_COMMAND(12, ODBC_SQLPrepare)          \
+  ZORVAN_COMMAND(13, ODBC_SQLAllocStmt)        \
+  ZORVAN_COMMAND(14, ODBC_SQLConnect)          \
+  ZORVAN_COMMAND(15, ODBC_SQLSetStmtAttr)      \
+  ZORVAN_COMMAND(16, ODBC_SQLBindParameter)    \
+  ZORVAN_COMMAND(17, ODBC_SQLParamData)        \
+  ZORVAN_COMMAND(18, ODBC_SQLPutData)          \
+  ZORVAN_COMMAND(19, ODBC_SQLExecDirect)       \
+  ZORVAN_COMMAND(20, ODBC_SQLCancel)           \
+  ZORVAN_COMMAND(21, ODBC_SQLCloseCursor)      \
+  ZORVAN_COMMAND(22, ODBC_SQLSetEnvAttr)       \
+  ZORVAN_COMMAND(23, ODBC_SQLGetInfo)          \
+  ZORVAN_COMMAND(24, ODBC_SQLGetStmtAttr)      \
+  ZORVAN_COMMAND(25, ODBC_SQLFreeStmt)         \
+  ZORVAN_COMMAND(26, ODBC_SQLGetDescField)     \
+  ZORVAN_COMMAND(27, ODBC_SQLSetConnectAttr)   \
+  ZORVAN_COMMAND(28, ODBC_SQLGetConnectAttr)   \
+  ZORVAN_COMMAND(29, ODBC_SQLGetEnvAttr)       \
+  ZORVAN_COMMAND(30, ODBC_SQLGetCursorName)    \
+  ZORVAN_COMMAND(31, ODBC_SQLBulkOperations)   \
+  ZORVAN_COMMAND(32, ODBC_SQLBrowseConnect)    \
+  ZORVAN_COMMAND(33, ODBC_SQLDisconnect)       \
+  ZORVAN_COMMAND(34, ODBC_SQLEndTran)          \
+  ZORVAN_COMMAND(35, ODBC_SQLGetDiagField)     \
+  ZORVAN_COMMAND(36, ODBC_SQLMoreResults)      \
+  ZORVAN_COMMAND(37, ODBC_SQLNativeSql)        \
+  ZORVAN_COMMAND(38, ODBC_SQLNumParams)        \
+  ZORVAN_COMMAND(39, ODBC_SQLNumResultCols)    \
+  ZORVAN_COMMAND(40, ODBC_SQLProcedureColumns) \
+  ZORVAN_COMMAND(41, ODBC_SQLProcedures)       \
+  ZORVAN_COMMAND(42, ODBC_SQLRowCount)         \
+  ZORVAN_COMMAND(43, ODBC_SQLStatistics)       \
+  ZORVAN_COMMAND(44, ODBC_SQLTablePrivileges)  \
+  ZORVAN_COMMAND(45, ODBC_SQLTables)           \
+  ZORVAN_COMMAND(46, ODBC_SQLGetDescRec)       \
+  ZORVAN_COMMAND(47, ODBC_SQLAllocConnect)     \
+  ZORVAN_COMMAND(48, ODBC_SQLColumns)          \
+  ZORVAN_COMMAND(49, ODBC_SQLPrimaryKeys)      \
+  ZORVAN_COMMAND(50, ODBC_SQLForeignKeys)      \
+  ZORVAN_COMMAND(51, ODBC_SQLColAttribute)     \
+  ZORVAN_COMMAND(52, ODBC_SQLColumnPrivileges) \
+  ZORVAN_COMMAND(53, ODBC_SQLDataSources)      \
+  ZORVAN_COMMAND(54, ODBC_SQLDescribeCol)      \
+  ZORVAN_COMMAND(55, ODBC_SQLDescribeParam)    \
+  ZORVAN_COMMAND(56, ODBC_SQLDrivers)          \
+  ZORVAN_COMMAND(57, ODBC_SQLGetFunctions)     \
+  ZORVAN_COMMAND(58, ODBC_SQLSpecialColumns)   \
+  ZORVAN_COMMAND(59, ODBC_SetErrorHandler)

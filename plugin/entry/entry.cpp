@@ -1,0 +1,47 @@
+// The plug-in's only export, and the dispatcher behind it.
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+#include "entry/command_table.h"
+#include "hostapi/hostcall.h"
+#include "registry/environment.h"
+
+namespace {
+
+// The initialisation record is made of pointer-sized words: the fourth holds the host's
+// callback, the fifth receives 1632.
+constexpr std::size_t kInitCallbackWord = 3;
+constexpr std::size_t kInitAnswerWord = 4;
+
+void PluginMain(int32_t selector, PluginBlock* block) {
+  if (static_cast<uint32_t>(selector) + 1u > 60u) return;
+  if (selector == -1) {
+    Environment::GetEnvironment().InitEnvironment();
+    return;
+  }
+  if (selector == 0) return;
+  if (CommandFunction command = FindCommand(selector)) command(block);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t selector,
+                                                                   void* parameters, void* data,
+                                                                   void* result) {
+  // Nothing may unwind into the host: a command that throws (an allocation that failed, say)
+  // ends here, and the host sees the result slot as the command left it.
+  try {
+    PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
+    if ((selector == -200 || selector == -1) && parameters != nullptr) {
+      auto* words = static_cast<unsigned char*>(parameters);
+      HostCallback callback = nullptr;
+      std::memcpy(&callback, words + kInitCallbackWord * sizeof(intptr_t), sizeof callback);
+      gCallZorvan = callback;
+      const intptr_t answer = kInitAnswer;
+      std::memcpy(words + kInitAnswerWord * sizeof(intptr_t), &answer, sizeof answer);
+    }
+    PluginMain(selector, &block);
+  } catch (...) {
+  }
+}

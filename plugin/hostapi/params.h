@@ -1,0 +1,19 @@
+// A command's parameters and result, as the host lays them out in the PluginBlock. Indices count
+// from 1. The host guarantees that the list matches the command's declaration, so neither the
+// index nor the type is checked here: each command reads its parameters in their declared types.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/records.h"
+
+int32_t PA_GetLongParameter(PluginBlock* block, int16_t index);
+void PA_SetLongParameter(PluginBlock* block, int16_t index, int32_t value);
+// Into a 256-byte buffer.
+void PA_GetStringParameter(PluginBlock* block, int16_t index, char* buffer);
+void PA_SetStringParameter(PluginBlock* block, int16_t index, const char* string);
+// The text's byte count; the bytes go to `buffer` unless it is null. No terminator is added.
+int32_t PA_GetTextParameter(PluginBlock* block, int16_t index, char* buffer);
+// Replaces the text: releases the handle the record held, stores a new one made from the bytes.
+void PA_SetTextParameter(PluginBlock* block, int16_t index, const char* bytes, int32_t length);
+void PA_ReturnLong(PluginBlock* block, int32_t value);

@@ -1,0 +1,26 @@
+// One registered ODBC connection, known to the host by its connection ID.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+
+class Connexion {
+ public:
+  explicit Connexion(SQLHDBC handle);
+  // The destructor releases nothing: the connection handle is not the record's.
+  ~Connexion() = default;
+  Connexion(const Connexion&) = delete;
+  Connexion& operator=(const Connexion&) = delete;
+
+  // connID, or 0 once the counter has wrapped below 10000.
+  int32_t GetConnexionID() const;
+  SQLHDBC Handle() const { return connHandle; }
+
+  // The last ID handed out; IDs start at 10001 and are never reused while the plug-in is loaded.
+  static int32_t currentConnID;
+
+ private:
+  int32_t connID;
+  SQLHDBC connHandle;
+};

@@ -1,0 +1,65 @@
+// The plug-in's one ODBC environment, the registry that maps the host's connection and statement
+// IDs to ODBC handles, and the pending-error state of the command being run.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "hostapi/records.h"
+#include "registry/connexion.h"
+#include "registry/statement.h"
+
+class Environment {
+ public:
+  // The singleton, made on first use and destroyed when the plug-in is unloaded.
+  static Environment& GetEnvironment();
+
+  // Public so that tests can build a registry of their own; the plug-in uses the singleton only.
+  Environment() = default;
+  // Deletes every record; makes no ODBC call (no handle, nor envHandle, is released).
+  ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  // 0 on success; 1 (after an alert) when the driver manager gives no environment.
+  int InitEnvironment();
+  SQLHENV EnvHandle() const { return envHandle; }
+
+  // The new record's ID, or 0 when no record could be made.
+  int32_t AddConnectionHandle(SQLHDBC handle);
+  // Null for 0 or an unknown ID.
+  SQLHDBC GetConnexionHandleByID(int32_t connectionID) const;
+  // Drops the connection's record and every statement record on it.
+  void DropConnection(int32_t connectionID);
+  void DropStmtOnConn(int32_t connectionID);
+
+  int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
+  Statement* GetStmtByID(int32_t statementID) const;
+
+  // Records a plug-in error unless one is pending already: the first error of a command wins.
+  void SetLastError(int32_t code, const char* message);
+  // The same with the code's own message.
+  void SetLastError(int32_t code);
+  // Ends a command: writes its result (the pending code, else rc), runs the error handler or shows
+  // the alert, and clears the pending state.
+  void TriggerError(PluginBlock* block, int32_t rc);
+
+  int32_t LastErrorCode() const { return lastErrorCode; }
+  const char* LastErrorText() const { return lastErrorText; }
+  int32_t ErrorMethodID() const { return errorMethodID; }
+  void SetErrorMethodID(int32_t methodID) { errorMethodID = methodID; }
+
+ private:
+  void ClearLastError();
+
+  SQLHENV envHandle = SQL_NULL_HENV;
+  // Registration order; the lists own their records.
+  std::list<std::unique_ptr<Connexion>> connections;
+  std::list<std::unique_ptr<Statement>> statements;
+  int32_t errorMethodID = 0;
+  int32_t lastErrorCode = 0;
+  char lastErrorText[256] = {0};
+};

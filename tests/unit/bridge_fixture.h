@@ -1,0 +1,30 @@
+// For unit tests of the plug-in's internal classes: the emulated host answers their host calls in
+// this process, and the bridge's statics are set as initialisation sets them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "emulated_host.h"
+#include "hostapi/hostcall.h"
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = std::make_unique<host::EmulatedHost>();
+    gCallZorvan = &host::EmulatedHost::Callback;
+    PA_UseCStrings();
+    PA_UseAnsiCharacters();
+    sErrorCode = 0;
+  }
+  void TearDown() override {
+    gCallZorvan = nullptr;
+    host_.reset();
+  }
+  host::EmulatedHost& Host() { return *host_; }
+  host::HandleStore& Handles() { return host_->Handles(); }
+
+ private:
+  std::unique_ptr<host::EmulatedHost> host_;
+};

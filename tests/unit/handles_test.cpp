@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bridge_fixture.h"
+#include "hostapi/handles.h"
+
+using HandleBridge = BridgeTest;
+
+TEST_F(HandleBridge, NewSizeLockAndDispose) {
+  PA_Handle h = PA_NewHandle(16);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(sErrorCode, 0);
+  EXPECT_EQ(PA_GetHandleSize(h), 16);
+  char* block = PA_LockHandle(h);
+  ASSERT_EQ(block, *h);
+  EXPECT_TRUE(Handles().IsLocked(h));
+  std::memcpy(block, "0123456789abcdef", 16);
+  PA_UnlockHandle(h);
+  EXPECT_FALSE(Handles().IsLocked(h));
+  EXPECT_EQ(Handles().Bytes(h), "0123456789abcdef");
+  PA_DisposeHandle(h);
+  EXPECT_FALSE(Handles().IsLive(h));
+  EXPECT_EQ(Handles().LiveCount(), 0u);
+}
+
+TEST_F(HandleBridge, ResizeMovesAnUnlockedBlockAndKeepsItsBytes) {
+  PA_Handle h = PA_NewHandle(4);
+  std::memcpy(*h, "abcd", 4);
+  char* before = *h;
+  EXPECT_EQ(PA_SetHandleSize(h, 4000), 1);
+  EXPECT_NE(*h, before);
+  EXPECT_EQ(PA_GetHandleSize(h), 4000);
+  EXPECT_EQ(Handles().Bytes(h).substr(0, 4), "abcd");
+  EXPECT_EQ(PA_SetHandleSize(h, 2), 1);
+  EXPECT_EQ(Handles().Bytes(h), "ab");
+  PA_DisposeHandle(h);
+}
+
+TEST_F(HandleBridge, RefusedResizeReportsZeroAndKeepsTheSize) {
+  PA_Handle h = PA_NewHandle(8);
+  Handles().RefuseSizesAbove(100);
+  EXPECT_EQ(PA_SetHandleSize(h, 101), 0);
+  EXPECT_NE(sErrorCode, 0);
+  EXPECT_EQ(PA_GetHandleSize(h), 8);
+  EXPECT_EQ(PA_NewHandle(200), nullptr);
+  // A locked block cannot move, so it cannot grow.
+  PA_LockHandle(h);
+  EXPECT_EQ(PA_SetHandleSize(h, 50), 0);
+  PA_UnlockHandle(h);
+  EXPECT_EQ(PA_SetHandleSize(h, 50), 1);
+  PA_DisposeHandle(h);
+}
+
+TEST_F(HandleBridge, DisposingNullClearsTheErrorWithoutCallingTheHost) {
+  sErrorCode = 7;
+  Host().ClearCalls();
+  PA_DisposeHandle(nullptr);
+  EXPECT_EQ(sErrorCode, 0);
+  EXPECT_TRUE(Host().Calls().empty());
+}
+
+TEST(MoveBlock, CopiesOnlyWithBothAddressesAndAPositiveLength) {
+  struct Case {
+    bool source, destination;
+    int32_t length;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true, true, 3, "abc---"},  {true, true, 0, "------"}, {true, true, -4, "------"},
+      {false, true, 3, "------"}, {true, false, 3, "------"},
+  };
+  for (const Case& c : cases) {
+    char destination[7] = "------";
+    PA_MoveBlock(c.source ? "abcdef" : nullptr, c.destination ? destination : nullptr, c.length);
+    EXPECT_STREQ(destination, c.expected) << c.length;
+  }
+}
+
+TEST(MoveBlock, OverlappingUpwardCopiesByteByByteInIncreasingOrder) {
+  char bytes[8] = "ab-----";
+  PA_MoveBlock(bytes, bytes + 2, 5);
+  EXPECT_STREQ(bytes, "abababa");
+}
