@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "charset.h"
+#include "variable_store.h"
 
 namespace host {
 namespace {
@@ -27,10 +28,12 @@ EmulatedHost::EmulatedHost() {
   if (gCurrent != nullptr) throw std::logic_error("one emulated host at a time");
   gCurrent = this;
   RegisterCoreServices();
+  variables_ = std::make_unique<VariableStore>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
+  variables_.reset();
   gCurrent = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "hostapi/records.h"
 
 namespace host {
+
+class VariableStore;
 
 using ServiceHandler = std::function<void(HostCallBlock&)>;
 using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
@@ -49,6 +52,7 @@ class EmulatedHost {
   void Register(int32_t selector, ServiceHandler handler) { services_[selector] = std::move(handler); }
 
   HandleStore& Handles() { return handles_; }
+  VariableStore& Variables() { return *variables_; }
 
   // Alerts the plug-in showed, in UTF-8. Tools also echo them on standard error.
   const std::vector<std::string>& Alerts() const { return alerts_; }
@@ -75,6 +79,8 @@ class EmulatedHost {
   void AlertService(HostCallBlock& block);
 
   HandleStore handles_;
+  // Declared after the handles: the values it holds are released before the handle store goes.
+  std::unique_ptr<VariableStore> variables_;
   std::map<int32_t, ServiceHandler> services_;
   std::vector<std::string> alerts_;
   std::vector<int32_t> calls_;

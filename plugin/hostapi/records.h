@@ -222,6 +222,47 @@ static_assert(sizeof(PointerBlock) == 38, "PointerBlock is 38 bytes on every pla
 static_assert(sizeof(PA_PictureInfo) == 6, "PA_PictureInfo is 6 bytes");
 #undef ZORVAN_ASSERT_OFFSET
 
+// The host's numbering of value kinds (PA_VariableKind). Kinds 13 to 22 are arrays.
+enum PA_VariableKind : int32_t {
+  kindReal = 1,
+  kindText = 2,
+  kindDate = 4,
+  kindUndefined = 5,
+  kindBoolean = 6,
+  kindLongint = 9,
+  kindPicture = 10,
+  kindTime = 11,
+  kindArray2D = 13,
+  kindArrayReal = 14,
+  kindArrayInteger = 15,  // 16-bit elements
+  kindArrayLongint = 16,  // 32-bit elements
+  kindArrayDate = 17,
+  kindArrayText = 18,
+  kindArrayPicture = 19,
+  kindArrayOther = 20,  // 42-byte elements, not interpreted
+  kindArrayString = 21,
+  kindArrayBoolean = 22,
+  kindPointer = 23,
+  kindString = 24,
+  kindBlob = 30,
+};
+
+constexpr bool IsArrayKind(int32_t kind) { return kind >= kindArray2D && kind <= kindArrayBoolean; }
+
+// The host's numbering of field types (PA_FieldKind).
+enum PA_FieldKind : int32_t {
+  fieldString = 0,
+  fieldReal = 1,
+  fieldText = 2,
+  fieldPicture = 3,
+  fieldDate = 4,
+  fieldBoolean = 6,
+  fieldInteger = 8,
+  fieldLongint = 9,
+  fieldTime = 11,
+  fieldBlob = 30,
+};
+
 // Host callback selectors.
 enum HostSelector : int32_t {
   kSelHandle = -434,

@@ -1,0 +1,100 @@
+#include "variable_store.h"
+
+#include <cstring>
+
+#include "charset.h"
+#include "value_release.h"
+
+namespace host {
+namespace {
+
+std::string NameOf(const HostCallBlock& b) {
+  return std::string(reinterpret_cast<const char*>(b.name + 1), b.name[0]);
+}
+
+}  // namespace
+
+VariableStore::VariableStore(EmulatedHost& host) : host_(host) {
+  host_.Register(kSelReadVariable, [this](HostCallBlock& b) { Read(b, process_); });
+  host_.Register(kSelReadInterprocess, [this](HostCallBlock& b) { Read(b, interprocess_); });
+  host_.Register(kSelWriteVariable, [this](HostCallBlock& b) { Write(b, process_); });
+  host_.Register(kSelWriteInterprocess, [this](HostCallBlock& b) { Write(b, interprocess_); });
+  host_.Register(kSelClearVariable, [this](HostCallBlock& b) {
+    if (auto* value = reinterpret_cast<PA_Variable*>(b.param1)) {
+      // The address may be a lone array head (a row), which is shorter than a whole record.
+      if (IsArrayKind(value->kind))
+        ReleaseArrayHead(host_.Handles(), value);
+      else
+        ReleaseValue(host_.Handles(), *value);
+    }
+  });
+  host_.Register(kSelRunFlags, [this](HostCallBlock& b) {
+    b.param1 = static_cast<intptr_t>(compiled_ ? kRunFlagCompiled : 0u);
+  });
+}
+
+VariableStore::~VariableStore() {
+  for (Table* table : {&process_, &interprocess_})
+    for (auto& entry : *table) ReleaseValue(host_.Handles(), entry.second);
+}
+
+void VariableStore::Read(HostCallBlock& b, Table& table) {
+  lastName_ = NameOf(b);
+  auto* out = reinterpret_cast<PA_Variable*>(b.handle);
+  if (out == nullptr) {
+    b.error = kHostError;
+    return;
+  }
+  auto it = table.find(lastName_);
+  if (it == table.end()) {
+    std::memset(out, 0, sizeof *out);
+    out->kind = kindUndefined;
+  } else {
+    *out = it->second;
+  }
+  b.error = 0;
+}
+
+void VariableStore::Write(HostCallBlock& b, Table& table) {
+  lastName_ = NameOf(b);
+  auto* in = reinterpret_cast<const PA_Variable*>(b.handle);
+  if (in == nullptr) {
+    b.error = kHostError;
+    return;
+  }
+  auto it = table.find(lastName_);
+  if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, *in);
+  table[lastName_] = *in;
+  b.error = 0;
+}
+
+void VariableStore::Set(const std::string& name, const PA_Variable& value, bool interprocess) {
+  Table& table = TableFor(interprocess);
+  const std::string key = Utf8ToMacRoman(name);
+  auto it = table.find(key);
+  if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, value);
+  table[key] = value;
+}
+
+PA_Variable VariableStore::Get(const std::string& name, bool interprocess) const {
+  const Table& table = TableFor(interprocess);
+  auto it = table.find(Utf8ToMacRoman(name));
+  if (it != table.end()) return it->second;
+  PA_Variable undefined{};
+  undefined.kind = kindUndefined;
+  return undefined;
+}
+
+bool VariableStore::Has(const std::string& name, bool interprocess) const {
+  return TableFor(interprocess).count(Utf8ToMacRoman(name)) != 0;
+}
+
+void VariableStore::Remove(const std::string& name, bool interprocess) {
+  Table& table = TableFor(interprocess);
+  auto it = table.find(Utf8ToMacRoman(name));
+  if (it == table.end()) return;
+  ReleaseValue(host_.Handles(), it->second);
+  table.erase(it);
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// The host's process and interprocess variables, reached by name, and the run-time flags that
+// tell whether the database runs compiled. Names are stored as the plug-in sends them: the host's
+// length-prefixed bytes.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "emulated_host.h"
+#include "hostapi/records.h"
+
+namespace host {
+
+class VariableStore {
+ public:
+  // Registers the variable selectors (-19, -20, -125, -126), clear (-410) and flags (-56).
+  explicit VariableStore(EmulatedHost& host);
+  ~VariableStore();
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
+
+  // For tests and tools: names in UTF-8, stored in Mac Roman. The store takes the value's handles.
+  void Set(const std::string& name, const PA_Variable& value, bool interprocess = false);
+  // A copy of the value (its handles still the store's); kindUndefined for an unknown name.
+  PA_Variable Get(const std::string& name, bool interprocess = false) const;
+  bool Has(const std::string& name, bool interprocess = false) const;
+  void Remove(const std::string& name, bool interprocess = false);
+
+  void SetCompiled(bool compiled) { compiled_ = compiled; }
+  bool Compiled() const { return compiled_; }
+
+  // Names as the plug-in last sent them to a read or write, in the host's bytes.
+  const std::string& LastName() const { return lastName_; }
+
+ private:
+  using Table = std::map<std::string, PA_Variable>;
+  void Read(HostCallBlock& b, Table& table);
+  void Write(HostCallBlock& b, Table& table);
+  Table& TableFor(bool interprocess) { return interprocess ? interprocess_ : process_; }
+  const Table& TableFor(bool interprocess) const { return interprocess ? interprocess_ : process_; }
+
+  EmulatedHost& host_;
+  Table process_;
+  Table interprocess_;
+  bool compiled_ = false;
+  std::string lastName_;
+};
+
+}  // namespace host

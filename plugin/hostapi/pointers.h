@@ -1,0 +1,43 @@
+// Host pointers: the PointerBlock a command receives for a variable, an array element, a table
+// or a field, and its decoded form kept by the binding code.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/records.h"
+
+// What PA_GetPointerKind reports.
+enum PointerKind : int32_t {
+  kPointerNone = -1,
+  kPointerVariable = 0,
+  kPointerTable = 1,
+  kPointerField = 2,
+};
+
+// The pointer parameter's PointerBlock (the host's memory), or null.
+PointerBlock* PA_GetPointerParameter(PluginBlock* block, int16_t index);
+int32_t PA_GetPointerKind(const PointerBlock* pointer);
+// Table and field numbers of a table or field pointer, else 0 and 0; each output may be null.
+void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_t* field);
+// The designated variable's value (kindUndefined for a pointer that designates none); `index`
+// (may be null) receives the element index held in the pointer.
+PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index);
+
+// The decoded form of one host pointer, filled when a binding validates it. Starts zero-filled.
+struct PointerStruct {
+  enum Kind : int32_t { kVariable = 0, kField = 1, kUnusable = 2 };
+  int32_t kind;
+  union {
+    char name[51];  // the variable's name, NUL-terminated (host names have at most 31 characters)
+    struct {
+      int16_t table;
+      int16_t field;
+      int32_t fieldKind;  // PA_FieldKind
+    } field;
+  } target;
+  PA_Variable value;  // as read when the pointer was validated
+  int32_t variableKind;
+  uint8_t scope;      // copy of the PointerBlock's scope byte
+  int32_t errorCode;  // 0 = none
+  char errorMessage[256];
+};

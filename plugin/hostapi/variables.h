@@ -1,0 +1,47 @@
+// Host variables: read whole by name into a PA_Variable, inspected or changed with the typed
+// accessors, written back by name. Names are NUL-terminated; a leading byte 0xD7 or "<>" names an
+// interprocess variable.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/records.h"
+
+// 1 when the database runs compiled, else 0.
+int32_t PA_IsCompiled();
+// The variable's current value: a snapshot, which changes nothing in the host until written back.
+// An undeclared variable comes back as kindUndefined.
+PA_Variable PA_GetVariable(const char* name);
+// Writes the value under the name; handles inside it belong to the host variable from then on.
+void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag);
+// A fresh value of the kind; `stringSize` is the size of a string or of a string array's elements.
+PA_Variable PA_CreateVariable(int32_t kind, int16_t stringSize);
+// Asks the host to clear a value (a PA_Variable or an array element head) and release what it holds.
+void PA_ClearVariable(void* variable);
+int32_t PA_GetVariableKind(const PA_Variable& variable);
+// Removes an interprocess prefix from a length-prefixed name in place; returns its length (0 to 2).
+int32_t StripInterprocessVariableName(uint8_t* name);
+
+// Getters check the kind first; on another kind they return the default and write nothing (but
+// see PA_GetPictureHandleVariable).
+void PA_GetStringVariable(const PA_Variable& variable, char* buffer);
+int32_t PA_GetTextVariable(const PA_Variable& variable, char* buffer);
+int32_t PA_GetBlobVariable(const PA_Variable& variable, void* buffer);
+PA_Handle PA_GetBlobHandleVariable(const PA_Variable& variable);
+int32_t PA_GetPictureVariable(const PA_Variable& variable, void* buffer, PA_PictureInfo* info);
+// The picture's handle or null; `info` is filled (or cleared, on another kind) in every case.
+PA_Handle PA_GetPictureHandleVariable(const PA_Variable& variable, PA_PictureInfo* info);
+double PA_GetRealVariable(const PA_Variable& variable);
+int32_t PA_GetLongintVariable(const PA_Variable& variable);
+int32_t PA_GetTimeVariable(const PA_Variable& variable);
+void PA_GetDateVariable(const PA_Variable& variable, int16_t* day, int16_t* month, int16_t* year);
+uint8_t PA_GetBooleanVariable(const PA_Variable& variable);
+
+// Setters store the kind and the value; no handle already in the record is released.
+void PA_SetStringVariable(PA_Variable* variable, const char* string);
+void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
+void PA_SetRealVariable(PA_Variable* variable, double value);
+void PA_SetLongintVariable(PA_Variable* variable, int32_t value);
+void PA_SetTimeVariable(PA_Variable* variable, int32_t value);
+void PA_SetDateVariable(PA_Variable* variable, int16_t day, int16_t month, int16_t year);
+void PA_SetBooleanVariable(PA_Variable* variable, uint8_t value);
