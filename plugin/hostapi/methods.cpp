@@ -1,4 +1,4 @@
-// Host methods (Part 6.5): looked up by name, run with parameters in a call block of
+// Host methods: looked up by name, run with parameters in a call block of
 // (count + 1) PA_Variable records whose record 0 receives the result.
 #include "hostapi/methods.h"
 

@@ -1,4 +1,4 @@
-// Host variables (Part 6.2): read and written whole by name, created and inspected here.
+// Host variables: read and written whole by name, created and inspected here.
 #include "hostapi/variables.h"
 
 #include <cstring>
@@ -240,6 +240,11 @@ void PA_SetStringVariable(PA_Variable* variable, const char* string) {
   variable->kind = kindString;
   variable->u.string.size = 256;
   FromUserString(string != nullptr ? string : "", variable->u.string.chars);
+}
+
+void PA_SetStringArgument(PA_Variable* variable, const char* string) {
+  PA_SetStringVariable(variable, string);
+  variable->u.string.size = variable->u.string.chars[0];
 }
 
 void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length) {

@@ -9,10 +9,8 @@ void RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
   arguments[0] = PA_CreateVariable(kindLongint, 0);
   PA_SetLongintVariable(&arguments[0], code);
   arguments[1] = PA_CreateVariable(kindString, 255);
-  PA_SetStringVariable(&arguments[1], message);
-  // Part 2.2 gives the handler's string the byte length of its text in the 16-bit field at offset
-  // 2 (PA_SetStringVariable records 256 there).
-  arguments[1].u.string.size = static_cast<int16_t>(arguments[1].u.string.chars[0]);
+  // The handler's string carries the byte length of its message in its size field.
+  PA_SetStringArgument(&arguments[1], message);
   // The method's result is not used. Neither argument holds a handle, so nothing is left to free.
   PA_ExecuteMethodByID(methodID, arguments, 2);
 }

@@ -1,4 +1,4 @@
-// Error state and error handler (Part 2.2): SetLastError, TriggerError and ODBC_SetErrorHandler,
+// Error state and error handler: SetLastError, TriggerError and ODBC_SetErrorHandler,
 // driven directly while no command raises an error yet, with the emulated host's methods and
 // alerts. The plug-in's singleton is used, as the commands use it; each test starts it afresh.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Host methods (Part 6.5) through the emulated host's method registry.
+// Host methods through the emulated host's method registry.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Host variables (Part 6.2) through the emulated host: names, interprocess prefixes, compiled and
+// Host variables through the emulated host: names, interprocess prefixes, compiled and
 // interpreted databases, PA_CreateVariable for every kind, and every typed accessor.
 #include <gtest/gtest.h>
 
