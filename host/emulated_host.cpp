@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "charset.h"
+#include "table_store.h"
 #include "variable_store.h"
 
 namespace host {
@@ -29,10 +30,12 @@ EmulatedHost::EmulatedHost() {
   gCurrent = this;
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
+  tables_ = std::make_unique<TableStore>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
+  tables_.reset();
   variables_.reset();
   gCurrent = nullptr;
 }
