@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "charset.h"
+#include "method_registry.h"
 #include "table_store.h"
 #include "variable_store.h"
 
@@ -31,11 +32,13 @@ EmulatedHost::EmulatedHost() {
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
   tables_ = std::make_unique<TableStore>(*this);
+  methods_ = std::make_unique<MethodRegistry>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
   tables_.reset();
+  methods_.reset();
   variables_.reset();
   gCurrent = nullptr;
 }

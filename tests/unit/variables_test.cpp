@@ -15,6 +15,13 @@
 
 namespace {
 
+// A packed field read by value: the test macros take references, which a packed field cannot
+// give without a misaligned access.
+template <typename T>
+T Val(T value) {
+  return value;
+}
+
 // "café" in each set: é is 0x8E in Mac Roman and 0xE9 in Windows-1252.
 const char* const kAnsiCafe = "caf\xE9";
 const std::string kMacRomanCafe = "caf\x8E";
@@ -204,11 +211,11 @@ TEST_F(VariableBridge, WritingATextVariableHandsItsHandleToTheHost) {
 TEST_F(VariableBridge, CreateScalarKinds) {
   PA_Variable real = PA_CreateVariable(kindReal, 0);
   EXPECT_EQ(real.kind, kindReal);
-  EXPECT_EQ(real.u.real, 0.0);
+  EXPECT_EQ(Val(real.u.real), 0.0);
 
   PA_Variable text = PA_CreateVariable(kindText, 0);
   EXPECT_EQ(text.kind, kindText);
-  EXPECT_EQ(text.u.text.length, 0);
+  EXPECT_EQ(Val(text.u.text.length), 0);
   ASSERT_TRUE(Handles().IsLive(text.u.text.handle));
   EXPECT_EQ(Handles().Size(text.u.text.handle), 0);
 
@@ -219,13 +226,13 @@ TEST_F(VariableBridge, CreateScalarKinds) {
   for (int32_t kind : {kindBoolean, kindLongint, kindTime}) {
     PA_Variable v = PA_CreateVariable(kind, 0);
     EXPECT_EQ(v.kind, kind);
-    EXPECT_EQ(v.u.longint, 0);
+    EXPECT_EQ(Val(v.u.longint), 0);
   }
 
   for (int32_t kind : {kindPicture, kindBlob}) {
     PA_Variable v = PA_CreateVariable(kind, 0);
     EXPECT_EQ(v.kind, kind);
-    EXPECT_EQ(v.u.picture.value, 0);
+    EXPECT_EQ(Val(v.u.picture.value), 0);
     ASSERT_TRUE(Handles().IsLive(v.u.picture.handle));
     EXPECT_EQ(Handles().Size(v.u.picture.handle), 0);
     PA_DisposeHandle(v.u.picture.handle);
@@ -233,8 +240,8 @@ TEST_F(VariableBridge, CreateScalarKinds) {
 
   PA_Variable string = PA_CreateVariable(kindString, 80);
   EXPECT_EQ(string.kind, kindString);
-  EXPECT_EQ(string.u.string.size, 80);
-  EXPECT_EQ(string.u.string.chars[0], 0);
+  EXPECT_EQ(Val(string.u.string.size), 80);
+  EXPECT_EQ(Val(string.u.string.chars[0]), 0);
 
   PA_DisposeHandle(text.u.text.handle);
   EXPECT_EQ(Handles().LiveCount(), 0u);
@@ -263,8 +270,8 @@ TEST_F(VariableBridge, CreateArraysGivesCountZeroAndElementZero) {
   for (const Case& c : cases) {
     PA_Variable v = PA_CreateVariable(c.kind, 0);
     EXPECT_EQ(v.kind, c.kind);
-    EXPECT_EQ(v.u.array.count, 0);
-    EXPECT_EQ(v.u.array.value, 0);
+    EXPECT_EQ(Val(v.u.array.count), 0);
+    EXPECT_EQ(Val(v.u.array.value), 0);
     PA_Handle elements = v.u.array.elements;
     ASSERT_TRUE(Handles().IsLive(elements)) << c.kind;
     EXPECT_EQ(Handles().Size(elements), c.blockSize) << c.kind;
@@ -277,7 +284,7 @@ TEST_F(VariableBridge, CreateArraysGivesCountZeroAndElementZero) {
 
 TEST_F(VariableBridge, CreateTextAndPictureArraysHoldAnEmptyElementZero) {
   PA_Variable texts = PA_CreateVariable(kindArrayText, 0);
-  EXPECT_EQ(texts.u.array.count, 0);
+  EXPECT_EQ(Val(texts.u.array.count), 0);
   ASSERT_EQ(Handles().Size(texts.u.array.elements), static_cast<int32_t>(2 + kPointerSize));
   TextElement element;
   std::memcpy(&element, *texts.u.array.elements, sizeof element);
@@ -300,8 +307,8 @@ TEST_F(VariableBridge, CreateTextAndPictureArraysHoldAnEmptyElementZero) {
 TEST_F(VariableBridge, CreateStringArrayHeadIsSizePlusTwo) {
   PA_Variable strings = PA_CreateVariable(kindArrayString, 81);
   EXPECT_EQ(strings.kind, kindArrayString);
-  EXPECT_EQ(strings.u.array.count, 0);
-  EXPECT_EQ(strings.u.array.value, 0);
+  EXPECT_EQ(Val(strings.u.array.count), 0);
+  EXPECT_EQ(Val(strings.u.array.value), 0);
   ASSERT_EQ(Handles().Size(strings.u.array.elements), 83);
   const std::string bytes = Handles().Bytes(strings.u.array.elements);
   int16_t size;
@@ -408,7 +415,7 @@ TEST_F(VariableBridge, BlobGetters) {
   EXPECT_EQ(PA_GetBlobVariable(blob, nullptr), 3);
   EXPECT_EQ(PA_GetBlobVariable(blob, buffer), 3);
   EXPECT_EQ(std::string(buffer, 3), std::string("\x00\xE9\x01", 3));  // unconverted
-  EXPECT_EQ(PA_GetBlobHandleVariable(blob), blob.u.picture.handle);
+  EXPECT_EQ(PA_GetBlobHandleVariable(blob), Val(blob.u.picture.handle));
 
   PA_Variable picture = host::PictureValue(Handles(), "pic", {1, 2, 3});
   EXPECT_EQ(PA_GetBlobVariable(picture, buffer), 0);
@@ -428,7 +435,7 @@ TEST_F(VariableBridge, PictureGetters) {
   EXPECT_EQ(info.info3, 9);
 
   PA_PictureInfo again{0, 0, 0};
-  EXPECT_EQ(PA_GetPictureHandleVariable(picture, &again), picture.u.picture.handle);
+  EXPECT_EQ(PA_GetPictureHandleVariable(picture, &again), Val(picture.u.picture.handle));
   EXPECT_EQ(again.info3, 9);
 
   // Another kind: 0, null, and the info cleared.
@@ -494,7 +501,7 @@ TEST_F(VariableBridge, StringSetterAlwaysRecordsSize256) {
   EXPECT_EQ(v.kind, kindString);
   EXPECT_EQ(host::StringSizeOf(v), 256);
   EXPECT_EQ(host::StringOf(v), "café");
-  EXPECT_EQ(v.u.string.chars[4], 0x8E);  // Mac Roman on the host's side
+  EXPECT_EQ(Val(v.u.string.chars[4]), 0x8E);  // Mac Roman on the host's side
 }
 
 TEST_F(VariableBridge, TextSetterStoresANewHandleAndItsSize) {
@@ -503,22 +510,22 @@ TEST_F(VariableBridge, TextSetterStoresANewHandleAndItsSize) {
   EXPECT_EQ(v.kind, kindText);
   ASSERT_TRUE(Handles().IsLive(v.u.text.handle));
   EXPECT_EQ(host::TextOf(Handles(), v), "café");
-  EXPECT_EQ(v.u.text.length, 4);
+  EXPECT_EQ(Val(v.u.text.length), 4);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(&v)[4 + kPointerSize], 0x5A);
 
   // The record's old handle is not released by the setter.
   PA_Handle first = v.u.text.handle;
   PA_SetTextVariable(&v, "longer text", 11);
   EXPECT_TRUE(Handles().IsLive(first));
-  EXPECT_EQ(v.u.text.length, 11);
+  EXPECT_EQ(Val(v.u.text.length), 11);
   PA_DisposeHandle(first);
   PA_DisposeHandle(v.u.text.handle);
 
   // A null source: a null handle and the size the host reports for it (0 here).
   PA_SetTextVariable(&v, nullptr, 25);
   EXPECT_EQ(v.kind, kindText);
-  EXPECT_EQ(v.u.text.handle, nullptr);
-  EXPECT_EQ(v.u.text.length, 0);
+  EXPECT_EQ(Val(v.u.text.handle), nullptr);
+  EXPECT_EQ(Val(v.u.text.length), 0);
   EXPECT_EQ(Handles().LiveCount(), 0u);
 }
 
@@ -528,7 +535,7 @@ TEST_F(VariableBridge, TextLengthIsTheHandleSizeCutTo16Bits) {
   // The ANSI road sends the length unchanged; this host keeps at most 32000 characters.
   PA_SetTextVariable(&v, big.data(), static_cast<int32_t>(big.size()));
   EXPECT_EQ(Handles().Size(v.u.text.handle), 32000);
-  EXPECT_EQ(v.u.text.length, 32000);
+  EXPECT_EQ(Val(v.u.text.length), 32000);
   PA_DisposeHandle(v.u.text.handle);
 }
 
@@ -546,9 +553,9 @@ TEST_F(VariableBridge, ClearVariableReleasesWhatTheValueHolds) {
   PA_ClearVariable(&texts);
   EXPECT_EQ(Handles().LiveCount(), 0u);
   EXPECT_EQ(text.kind, kindText);
-  EXPECT_EQ(text.u.text.handle, nullptr);
-  EXPECT_EQ(texts.u.array.count, 0);
-  EXPECT_EQ(texts.u.array.elements, nullptr);
+  EXPECT_EQ(Val(text.u.text.handle), nullptr);
+  EXPECT_EQ(Val(texts.u.array.count), 0);
+  EXPECT_EQ(Val(texts.u.array.elements), nullptr);
 
   PA_Variable longint = host::LongintValue(12);
   PA_ClearVariable(&longint);
@@ -605,7 +612,7 @@ TEST_F(VariableBridge, EveryScalarKindRoundTripsThroughTheHost) {
   const PA_Variable s = PA_GetVariable("vString");
   PA_GetStringVariable(s, string);
   EXPECT_STREQ(string, "cha\xEEne");
-  EXPECT_EQ(s.u.string.size, 80);
+  EXPECT_EQ(Val(s.u.string.size), 80);
 
   // And back: each value written by the plug-in reads the same in the host.
   PA_Variable v{};
