@@ -8,6 +8,7 @@
 
 #include "charset.h"
 #include "method_registry.h"
+#include "table_store.h"
 #include "variable_store.h"
 
 namespace host {
@@ -30,11 +31,13 @@ EmulatedHost::EmulatedHost() {
   gCurrent = this;
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
+  tables_ = std::make_unique<TableStore>(*this);
   methods_ = std::make_unique<MethodRegistry>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
+  tables_.reset();
   methods_.reset();
   variables_.reset();
   gCurrent = nullptr;

@@ -16,6 +16,7 @@
 namespace host {
 
 class VariableStore;
+class TableStore;
 class MethodRegistry;
 
 using ServiceHandler = std::function<void(HostCallBlock&)>;
@@ -54,6 +55,7 @@ class EmulatedHost {
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
+  TableStore& Tables() { return *tables_; }
   MethodRegistry& Methods() { return *methods_; }
 
   // Alerts the plug-in showed, in UTF-8. Tools also echo them on standard error.
@@ -81,8 +83,9 @@ class EmulatedHost {
   void AlertService(HostCallBlock& block);
 
   HandleStore handles_;
-  // Declared after the handles: the values it holds are released before the handle store goes.
+  // Declared after the handles: the values they hold are released before the handle store goes.
   std::unique_ptr<VariableStore> variables_;
+  std::unique_ptr<TableStore> tables_;
   std::unique_ptr<MethodRegistry> methods_;
   std::map<int32_t, ServiceHandler> services_;
   std::vector<std::string> alerts_;
