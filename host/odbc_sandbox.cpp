@@ -1,11 +1,11 @@
 #include "odbc_sandbox.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,9 +34,12 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
          at = text.find(placeholder, at + value.size()))
       text.replace(at, placeholder.size(), value);
   }
-  std::smatch left;
-  if (std::regex_search(text, left, std::regex("@[A-Z_]+@")))
-    throw std::runtime_error("the template's " + left.str() + " has no value");
+  for (auto open = text.find('@'); open != std::string::npos; open = text.find('@', open + 1)) {
+    const auto close = text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", open + 1);
+    if (close != std::string::npos && close > open + 1 && text[close] == '@')
+      throw std::runtime_error("the template's " + text.substr(open, close - open + 1) +
+                               " has no value");
+  }
   return text;
 }
 
@@ -64,6 +67,12 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
     savedVariables_.emplace_back(name,
                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
   }
+  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
+  // when it disconnects; what that library keeps for itself would then belong to no loaded
+  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
+  // of the process, as the driver manager is kept.
+  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+  (void)configurationLibrary;
   setenv("ODBCSYSINI", folder_.c_str(), 1);
   setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
 }

@@ -20,6 +20,16 @@ using host::TraceDiagnostics;
 
 const char* const kBadID = "Bad Statement/Connection ID";
 
+// The attribute list of the sandbox's driver entry, as the driver manager gives it: each pair
+// followed by a NUL.
+std::string SandboxDriverAttributes() {
+  std::string list;
+  for (const std::string& pair : {std::string("Description=SQLite3 ODBC driver"),
+                                  std::string("Driver=") + ZORVAN_SQLITE_DRIVER})
+    list += pair + '\0';
+  return list;
+}
+
 class ConnectionTest : public OdbcTest {
  protected:
   int32_t Disconnect(int32_t connectionID) {
@@ -122,8 +132,10 @@ TEST_F(ConnectionTest, UnregisteredIdIsRefusedWithoutOutputOrDriverCall) {
       EXPECT_EQ(call->Long(1), id);
       if (command.outputText != 0) {
         const TextParameter text = call->TextRecord(command.outputText);
-        EXPECT_EQ(text.handle, nullptr);
-        EXPECT_EQ(text.length, 0);
+        const PA_Handle handle = text.handle;
+        const int16_t length = text.length;
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(length, 0);
       }
       EXPECT_EQ(Host().Alerts(), std::vector<std::string>{kBadID});
       EXPECT_EQ(TraceCalls(Trace()), 0);
@@ -234,8 +246,7 @@ TEST_F(ConnectionTest, DataSourcesAndDriversWalkToTheEnd) {
     std::string first;
     std::string second;
   };
-  const std::string driverAttributes = std::string("Description=SQLite3 ODBC driver") + '\0' +
-                                       "Driver=" + ZORVAN_SQLITE_DRIVER + '\0';
+  const std::string driverAttributes = SandboxDriverAttributes();
   const std::size_t liveHandles = Host().Handles().LiveCount();
   const List lists[] = {
       {"data sources", host::kODBC_SQLDataSources, OdbcSandbox::kDataSource, OdbcSandbox::kDriver},
@@ -282,8 +293,7 @@ class LongDriverEntryTest : public ConnectionTest {
 };
 
 TEST_F(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
-  const std::string all = std::string("Description=SQLite3 ODBC driver") + '\0' +
-                          "Driver=" + ZORVAN_SQLITE_DRIVER + '\0' + attributes_;
+  const std::string all = SandboxDriverAttributes() + attributes_;
   ASSERT_GT(all.size(), 16000u);
   auto call = Call();
   call->AddLong(SQL_FETCH_FIRST);
@@ -320,7 +330,8 @@ TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
     call->AddEmptyText();
     EXPECT_EQ(call->Run(host::kODBC_SQLNativeSql), c.expected);
     EXPECT_EQ(call->Text(3), sql.substr(0, c.handedBack));
-    EXPECT_EQ(call->TextRecord(3).length, static_cast<int16_t>(c.handedBack));
+    const int16_t length = call->TextRecord(3).length;
+    EXPECT_EQ(length, static_cast<int16_t>(c.handedBack));
   }
 }
 
