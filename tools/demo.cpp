@@ -1,7 +1,7 @@
 // The demo: the plug-in in the emulated host, against the embedded SQLite data source of a
 // private ODBC configuration. It lists the drivers and data sources, connects, ends a
-// transaction and disconnects, printing each command and its result, and the driver manager's
-// diagnostics when one fails.
+// transaction and disconnects, printing each command and its result; when one fails, its error
+// handler reports and the driver manager's diagnostics are shown.
 //
 //   demo                        the embedded data source
 //   demo --data-source NAME     another data source name (an unknown one shows a failure)
@@ -12,11 +12,14 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "command_call.h"
 #include "command_numbers.h"
 #include "emulated_host.h"
+#include "method_registry.h"
 #include "odbc_sandbox.h"
+#include "values.h"
 
 namespace {
 
@@ -55,6 +58,7 @@ class Demo {
     std::cout << "loaded " << ZORVAN_MODULE_PATH << "; initialisation answered "
               << host_.Initialise(-1) << '\n';
     Consumed();
+    SetErrorHandler();
 
     List("drivers", host::kODBC_SQLDrivers);
     List("data sources", host::kODBC_SQLDataSources);
@@ -89,6 +93,21 @@ class Demo {
 
  private:
   std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(host_); }
+
+  // The program's error handler: a host method that the plug-in runs, inside the failing command,
+  // with the code and the plug-in's message (empty for an ODBC error).
+  void SetErrorHandler() {
+    host_.Methods().Add("OnODBCError", [](const std::vector<PA_Variable>& parameters) {
+      if (parameters.size() == 2)
+        std::cout << "  error handler: code " << host::LongintOf(parameters[0]) << ", message \""
+                  << host::StringOf(parameters[1]) << "\"\n";
+      return host::UndefinedValue();
+    });
+    auto call = Call();
+    call->AddString("OnODBCError");
+    call->Run(host::kODBC_SetErrorHandler);
+    std::cout << "ODBC_SetErrorHandler: OnODBCError\n";
+  }
 
   // Forgets what the driver manager traced so far.
   void Consumed() { sandbox_.TakeTrace(); }

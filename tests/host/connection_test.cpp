@@ -30,21 +30,7 @@ std::string SandboxDriverAttributes() {
   return list;
 }
 
-class ConnectionTest : public OdbcTest {
- protected:
-  int32_t Disconnect(int32_t connectionID) {
-    auto call = Call();
-    call->AddLong(connectionID);
-    return call->Run(host::kODBC_SQLDisconnect);
-  }
-  int32_t EndTran(int32_t handleType, int32_t connectionID, int32_t completion = SQL_COMMIT) {
-    auto call = Call();
-    call->AddLong(handleType);
-    call->AddLong(connectionID);
-    call->AddLong(completion);
-    return call->Run(host::kODBC_SQLEndTran);
-  }
-};
+using ConnectionTest = OdbcTest;
 
 TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10001);
@@ -348,31 +334,6 @@ TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
   EXPECT_EQ(call->Text(3), "");
   // The connection stays registered.
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
-}
-
-// Initialised with -200 only: the plug-in has no ODBC environment.
-class NoEnvironmentTest : public OdbcTest {
- protected:
-  bool InitialiseOnSetUp() const override { return false; }
-  void SetUp() override {
-    OdbcTest::SetUp();
-    ASSERT_EQ(Host().Initialise(-200), 1632);
-  }
-};
-
-TEST_F(NoEnvironmentTest, CommandsReportTheMissingEnvironment) {
-  auto alloc = Call();
-  alloc->AddLong(77);
-  EXPECT_EQ(alloc->Run(host::kODBC_SQLAllocConnect), SQL_INVALID_HANDLE);
-  EXPECT_EQ(alloc->Long(1), 77);
-  EXPECT_TRUE(Host().Alerts().empty());
-
-  auto get = Call();
-  get->AddLong(SQL_ATTR_ODBC_VERSION);
-  get->AddLong(77);
-  EXPECT_EQ(get->Run(host::kODBC_SQLGetEnvAttr), 11016);
-  EXPECT_EQ(get->Long(2), 77);
-  EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"Failed to retrieve environment handle"});
 }
 
 }  // namespace

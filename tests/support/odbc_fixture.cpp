@@ -27,3 +27,17 @@ int32_t OdbcTest::OpenConnection() {
   EXPECT_EQ(Connect(id), 0);
   return id;
 }
+
+int32_t OdbcTest::Disconnect(int32_t connectionID) {
+  auto call = Call();
+  call->AddLong(connectionID);
+  return call->Run(host::kODBC_SQLDisconnect);
+}
+
+int32_t OdbcTest::EndTran(int32_t handleType, int32_t connectionID, int32_t completion) {
+  auto call = Call();
+  call->AddLong(handleType);
+  call->AddLong(connectionID);
+  call->AddLong(completion);
+  return call->Run(host::kODBC_SQLEndTran);
+}

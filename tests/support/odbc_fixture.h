@@ -27,6 +27,8 @@ class OdbcTest : public PluginTest {
                   const std::string& dataSource = host::OdbcSandbox::kDataSource);
   // A connected ID.
   int32_t OpenConnection();
+  int32_t Disconnect(int32_t connectionID);
+  int32_t EndTran(int32_t handleType, int32_t connectionID, int32_t completion = 0 /* commit */);
 
  private:
   // Made before the plug-in is initialised: the driver manager reads the configuration then.
