@@ -1,0 +1,128 @@
+#include "odbc_sandbox.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// Replaces every @NAME@ of the template; a placeholder left unfilled is a broken template.
+std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    const std::string placeholder = "@" + name + "@";
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+      text.replace(at, placeholder.size(), value);
+  }
+  for (auto open = text.find('@'); open != std::string::npos; open = text.find('@', open + 1)) {
+    const auto close = text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", open + 1);
+    if (close != std::string::npos && close > open + 1 && text[close] == '@')
+      throw std::runtime_error("the template's " + text.substr(open, close - open + 1) +
+                               " has no value");
+  }
+  return text;
+}
+
+}  // namespace
+
+OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver,
+                         bool trace) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-odbc-XXXXXX").string();
+  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  folder_ = pattern;
+  try {
+    traceFile_ = folder_ + "/trace.log";
+    WriteFile(folder_ + "/odbcinst.ini",
+              Fill(ReadFile(configDir + "/odbcinst.ini.in"), {{"TRACE", trace ? "Yes" : "No"},
+                                                              {"TRACE_FILE", traceFile_},
+                                                              {"SQLITE_DRIVER", sqliteDriver}}));
+    WriteFile(folder_ + "/odbc.ini",
+              Fill(ReadFile(configDir + "/odbc.ini.in"), {{"DATABASE", DatabasePath()}}));
+  } catch (...) {
+    std::filesystem::remove_all(folder_);
+    throw;
+  }
+  for (const char* name : {"ODBCSYSINI", "ODBCINI"}) {
+    const char* old = std::getenv(name);
+    savedVariables_.emplace_back(name,
+                                 old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+  }
+  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
+  // when it disconnects; what that library keeps for itself would then belong to no loaded
+  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
+  // of the process, as the driver manager is kept.
+  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+  (void)configurationLibrary;
+  setenv("ODBCSYSINI", folder_.c_str(), 1);
+  setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+}
+
+OdbcSandbox::~OdbcSandbox() {
+  for (const auto& [name, value] : savedVariables_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string OdbcSandbox::TakeTrace() {
+  std::ifstream in(traceFile_, std::ios::binary);
+  if (!in) return "";
+  in.seekg(static_cast<std::streamoff>(traceRead_));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  traceRead_ += bytes.str().size();
+  return bytes.str();
+}
+
+std::vector<std::string> TraceDiagnostics(const std::string& trace) {
+  std::vector<std::string> diagnostics;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    // The driver manager's own refusals: "...[SQLConnect.c][4116]Error: IM002".
+    if (auto at = line.find("]Error: "); at != std::string::npos) {
+      diagnostics.push_back(line.substr(at + 8));
+      continue;
+    }
+    // Records posted for a driver's answer: "DIAG [IM001] not supported".
+    if (auto at = line.find("DIAG ["); at != std::string::npos) {
+      std::string record = line.substr(at + 6);
+      if (auto close = record.find(']'); close != std::string::npos) record.erase(close, 1);
+      diagnostics.push_back(record);
+    }
+  }
+  return diagnostics;
+}
+
+int TraceCalls(const std::string& trace) {
+  int calls = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Entry:") != std::string::npos) ++calls;
+  return calls;
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "commands/command_support.h"
+
+#include <cstring>
+#include <new>
+
+#include "hostapi/params.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+
+StringParameter::StringParameter(PluginBlock* block, int16_t index) {
+  PA_GetStringParameter(block, index, buffer_);
+  buffer_[sizeof buffer_ - 1] = '\0';
+}
+
+SQLSMALLINT StringParameter::Length() const {
+  return static_cast<SQLSMALLINT>(std::strlen(buffer_));
+}
+
+CommandBuffer::CommandBuffer(int32_t size)
+    : bytes_(size > 0 ? new (std::nothrow) char[static_cast<std::size_t>(size)]() : nullptr),
+      size_(bytes_ ? size : 0) {
+  if (!bytes_) Environment::GetEnvironment().SetLastError(kErrMemory);
+}
+
+InputText::InputText(PluginBlock* block, int16_t index, int32_t minimumSize)
+    : InputText(block, index, PA_GetTextParameter(block, index, nullptr), minimumSize) {}
+
+InputText::InputText(PluginBlock* block, int16_t index, int32_t length, int32_t minimumSize)
+    : length_(length < 0 ? 0 : length),
+      buffer_(length_ + 1 > minimumSize ? length_ + 1 : minimumSize) {
+  if (!buffer_.Ok()) {
+    length_ = 0;
+    return;
+  }
+  // The host answers the count it gave before: the buffer was sized from it, the terminator
+  // after it stays 0 (the buffer is zero-filled).
+  PA_GetTextParameter(block, index, buffer_.Data());
+}
+
+void OutputText::WriteTo(PluginBlock* block, int16_t index, int64_t reported) {
+  if (!Ok()) return;
+  const char* bytes = buffer_.Data();
+  int32_t length = 0;
+  if (reported >= buffer_.Size()) {
+    length = buffer_.Size() - 1;
+    while (length > 0 && bytes[length - 1] == '\0') --length;
+  } else if (reported > 0) {
+    length = static_cast<int32_t>(reported);
+  }
+  PA_SetTextParameter(block, index, bytes, length);
+}
+
+SQLHDBC ResolveConnection(int32_t connectionID) {
+  Environment& environment = Environment::GetEnvironment();
+  const SQLHDBC handle = environment.GetConnexionHandleByID(connectionID);
+  if (handle == SQL_NULL_HDBC) environment.SetLastError(kErrBadID);
+  return handle;
+}
+
+void ReportResult(PluginBlock* block, SQLRETURN rc) {
+  Environment::GetEnvironment().TriggerError(block, static_cast<int32_t>(rc));
+}

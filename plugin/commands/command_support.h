@@ -1,0 +1,81 @@
+// What every command group shares: host strings and texts read into buffers of the command's own,
+// driver output handed back to the host without a byte from outside its buffer, connection IDs
+// resolved, and the one way a command ends.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "hostapi/records.h"
+
+// Output texts from the driver go into buffers of this many bytes: at most 15999 characters and a
+// terminator.
+constexpr int32_t kOutputTextSize = 16000;
+
+// A host string parameter, read into a 256-byte buffer that lives as long as this object.
+class StringParameter {
+ public:
+  StringParameter(PluginBlock* block, int16_t index);
+  SQLCHAR* Chars() { return reinterpret_cast<SQLCHAR*>(buffer_); }
+  // The bytes before the terminator.
+  SQLSMALLINT Length() const;
+
+ private:
+  char buffer_[256] = {0};
+};
+
+// A zero-filled byte buffer that belongs to one command: made with new[] and freed by the
+// destructor when the command returns, so the driver may use its address during that command
+// only. A failed allocation raises 11007 and leaves the buffer empty (Ok() is false).
+class CommandBuffer {
+ public:
+  explicit CommandBuffer(int32_t size);
+  bool Ok() const { return bytes_ != nullptr; }
+  char* Data() { return bytes_.get(); }
+  SQLCHAR* Chars() { return reinterpret_cast<SQLCHAR*>(bytes_.get()); }
+  int32_t Size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  int32_t size_;
+};
+
+// A host text parameter read whole. The buffer holds the text and a terminator, and is never
+// smaller than `minimumSize`: some drivers write into their input as far as the output length.
+class InputText {
+ public:
+  InputText(PluginBlock* block, int16_t index, int32_t minimumSize = 0);
+  bool Ok() const { return buffer_.Ok(); }
+  SQLCHAR* Chars() { return buffer_.Chars(); }
+  int32_t Length() const { return length_; }
+
+ private:
+  InputText(PluginBlock* block, int16_t index, int32_t length, int32_t minimumSize);
+  int32_t length_;
+  CommandBuffer buffer_;
+};
+
+// A 16000-byte buffer for one text the driver returns.
+class OutputText {
+ public:
+  OutputText() : buffer_(kOutputTextSize) {}
+  bool Ok() const { return buffer_.Ok(); }
+  SQLCHAR* Chars() { return buffer_.Chars(); }
+  // Hands the first `reported` bytes to text parameter `index`; a length below 0 means none. A
+  // driver that truncates may report the whole length of what it had to give, beyond the
+  // buffer: then what it wrote goes over, at most the 15999 bytes before the terminator, without
+  // the buffer's zero fill after it.
+  void WriteTo(PluginBlock* block, int16_t index, int64_t reported);
+
+ private:
+  CommandBuffer buffer_;
+};
+
+// The handle of a registered connection; null, with 11003 raised, when the ID names none.
+SQLHDBC ResolveConnection(int32_t connectionID);
+
+// Ends a command: the ODBC return code, sign-extended, goes to the error reporter. A command that
+// refused the work (a plug-in error raised, no ODBC call) passes SQL_SUCCESS.
+void ReportResult(PluginBlock* block, SQLRETURN rc);

@@ -1,0 +1,339 @@
+// Connection and environment commands through the shipped module, against the SQLite3 ODBC
+// driver behind unixODBC, in a private ODBC configuration.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "odbc_fixture.h"
+
+namespace {
+
+using host::OdbcSandbox;
+using host::TraceCalls;
+using host::TraceDiagnostics;
+
+const char* const kBadID = "Bad Statement/Connection ID";
+
+// The attribute list of the sandbox's driver entry, as the driver manager gives it: each pair
+// followed by a NUL.
+std::string SandboxDriverAttributes() {
+  std::string list;
+  for (const std::string& pair : {std::string("Description=SQLite3 ODBC driver"),
+                                  std::string("Driver=") + ZORVAN_SQLITE_DRIVER})
+    list += pair + '\0';
+  return list;
+}
+
+using ConnectionTest = OdbcTest;
+
+TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
+  EXPECT_EQ(AllocConnect(), 10001);
+  EXPECT_EQ(AllocConnect(), 10002);
+  EXPECT_EQ(Disconnect(10001), SQL_ERROR);  // never connected: the driver manager says so
+  EXPECT_EQ(AllocConnect(), 10003);
+}
+
+TEST_F(ConnectionTest, ConnectsToTheEmbeddedDataSourceAndDisconnects) {
+  const int32_t id = AllocConnect();
+  Trace();
+  EXPECT_EQ(Connect(id), SQL_SUCCESS);
+  const std::string connect = Trace();
+  EXPECT_NE(connect.find("Server Name = [" + std::string(OdbcSandbox::kDataSource)),
+            std::string::npos);
+  EXPECT_TRUE(TraceDiagnostics(connect).empty());
+  // The driver opened (and so made) the database file that the data source names.
+  EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
+
+  EXPECT_EQ(EndTran(SQL_HANDLE_DBC, id), SQL_SUCCESS);
+  EXPECT_EQ(Disconnect(id), SQL_SUCCESS);
+  const std::string disconnect = Trace();
+  EXPECT_NE(disconnect.find("SQLDisconnect.c"), std::string::npos);
+  // The handle nothing can reach any more is released.
+  EXPECT_NE(disconnect.find("SQLFreeHandle.c"), std::string::npos);
+  EXPECT_TRUE(TraceDiagnostics(disconnect).empty());
+  EXPECT_TRUE(Host().Alerts().empty());
+}
+
+TEST_F(ConnectionTest, UnknownDataSourceFailsWithTheDriverManagersDiagnostics) {
+  const int32_t id = AllocConnect();
+  Trace();
+  EXPECT_EQ(Connect(id, "NoSuchSource"), SQL_ERROR);
+  const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0], "IM002");
+  // An ODBC error with no handler set shows only as the result.
+  EXPECT_TRUE(Host().Alerts().empty());
+  // The connection stays registered and usable.
+  EXPECT_EQ(Connect(id), SQL_SUCCESS);
+}
+
+// Every command that resolves a connection ID, given one that names no connection: never
+// registered, 0, and one that died with ODBC_SQLDisconnect.
+TEST_F(ConnectionTest, UnregisteredIdIsRefusedWithoutOutputOrDriverCall) {
+  const int32_t dead = OpenConnection();
+  ASSERT_EQ(Disconnect(dead), SQL_SUCCESS);
+  struct Command {
+    const char* name;
+    int32_t selector;
+    std::function<void(host::CommandCall&)> addRest;  // the parameters after the ID
+    int outputText;                                   // its output text parameter, 0 for none
+  };
+  const std::vector<Command> commands = {
+      {"Connect", host::kODBC_SQLConnect,
+       [](host::CommandCall& c) {
+         c.AddString(OdbcSandbox::kDataSource);
+         c.AddString("");
+         c.AddString("");
+       },
+       0},
+      {"BrowseConnect", host::kODBC_SQLBrowseConnect,
+       [](host::CommandCall& c) {
+         c.AddText("DSN=ZorvanDemo");
+         c.AddEmptyText();
+       },
+       3},
+      {"NativeSql", host::kODBC_SQLNativeSql,
+       [](host::CommandCall& c) {
+         c.AddText("SELECT 1");
+         c.AddEmptyText();
+       },
+       3},
+      {"Disconnect", host::kODBC_SQLDisconnect, [](host::CommandCall&) {}, 0},
+  };
+  for (const Command& command : commands) {
+    for (int32_t id : {10999, 0, -1, dead}) {
+      SCOPED_TRACE(std::string(command.name) + " with ID " + std::to_string(id));
+      Trace();
+      Host().ClearAlerts();
+      auto call = Call();
+      call->AddLong(id);
+      command.addRest(*call);
+      EXPECT_EQ(call->Run(command.selector), 11003);
+      EXPECT_EQ(call->Long(1), id);
+      if (command.outputText != 0) {
+        const TextParameter text = call->TextRecord(command.outputText);
+        const PA_Handle handle = text.handle;
+        const int16_t length = text.length;
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(length, 0);
+      }
+      EXPECT_EQ(Host().Alerts(), std::vector<std::string>{kBadID});
+      EXPECT_EQ(TraceCalls(Trace()), 0);
+    }
+  }
+}
+
+TEST_F(ConnectionTest, DisconnectKillsTheIdWhateverTheDriverAnswers) {
+  struct Case {
+    const char* name;
+    bool connect;
+    int32_t expected;
+  };
+  for (const Case& c :
+       {Case{"connected", true, SQL_SUCCESS}, Case{"never connected", false, SQL_ERROR}}) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = c.connect ? OpenConnection() : AllocConnect();
+    EXPECT_EQ(Disconnect(id), c.expected);
+    Trace();
+    EXPECT_EQ(Connect(id), 11003);
+    EXPECT_EQ(Disconnect(id), 11003);
+    EXPECT_EQ(TraceCalls(Trace()), 0);
+  }
+}
+
+TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
+  const int32_t open = OpenConnection();
+  struct Case {
+    int32_t type;
+    int32_t id;
+    int32_t expected;
+    bool traced;  // whether the trace shows the call: a null connection handle is refused untraced
+  };
+  const Case cases[] = {
+      {SQL_HANDLE_ENV, 0, 11003, false},
+      {SQL_HANDLE_DBC, 0, 11003, false},
+      // The whole environment, whatever non-zero ID comes with it.
+      {SQL_HANDLE_ENV, 4711, SQL_SUCCESS, true},
+      {SQL_HANDLE_ENV, open, SQL_SUCCESS, true},
+      {SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
+      // A non-zero ID that names nothing goes on as a null handle, and the driver manager says so.
+      {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, false},
+      {SQL_HANDLE_STMT, open, SQL_INVALID_HANDLE, true},  // any other type: a null handle too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", ID " + std::to_string(c.id));
+    Trace();
+    Host().ClearAlerts();
+    EXPECT_EQ(EndTran(c.type, c.id), c.expected);
+    const std::string trace = Trace();
+    EXPECT_EQ(trace.find("SQLEndTran.c") != std::string::npos, c.traced);
+    EXPECT_EQ(Host().Alerts().size(), c.expected == 11003 ? 1u : 0u);
+  }
+  EXPECT_EQ(EndTran(SQL_HANDLE_DBC, open, SQL_ROLLBACK), SQL_SUCCESS);
+}
+
+TEST_F(ConnectionTest, EnvironmentAttributesAreSetAndRead) {
+  struct Case {
+    const char* name;
+    int32_t attribute;
+    int32_t value;
+    int32_t expected;
+    bool reachesDriverManager;
+  };
+  const Case cases[] = {
+      {"ODBC version", SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3, SQL_SUCCESS, true},
+      {"unknown attribute", 12345, 1, SQL_ERROR, true},
+      // The driver manager reads this one's value as the address of a string: a longint would be
+      // dereferenced.
+      {"attribute taking an address", SQL_ATTR_UNIXODBC_ENVATTR, 7, SQL_ERROR, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Trace();
+    auto call = Call();
+    call->AddLong(c.attribute);
+    call->AddLong(c.value);
+    EXPECT_EQ(call->Run(host::kODBC_SQLSetEnvAttr), c.expected);
+    EXPECT_EQ(Trace().find("SQLSetEnvAttr.c") != std::string::npos, c.reachesDriverManager);
+  }
+  EXPECT_TRUE(Host().Alerts().empty());
+
+  struct Read {
+    const char* name;
+    int32_t attribute;
+    int32_t expected;
+    int32_t value;
+  };
+  for (const Read& r : {Read{"ODBC version", SQL_ATTR_ODBC_VERSION, SQL_SUCCESS, SQL_OV_ODBC3},
+                        Read{"output NTS", SQL_ATTR_OUTPUT_NTS, SQL_SUCCESS, SQL_TRUE},
+                        // Written whatever the answer: the value it started with.
+                        Read{"unknown attribute", 12345, SQL_ERROR, 0}}) {
+    SCOPED_TRACE(r.name);
+    auto call = Call();
+    call->AddLong(r.attribute);
+    call->AddLong(-99);
+    EXPECT_EQ(call->Run(host::kODBC_SQLGetEnvAttr), r.expected);
+    EXPECT_EQ(call->Long(2), r.value);
+  }
+}
+
+// ODBC_SQLDataSources and ODBC_SQLDrivers walk their lists from SQL_FETCH_FIRST with
+// SQL_FETCH_NEXT; the end is SQL_NO_DATA with both texts emptied.
+TEST_F(ConnectionTest, DataSourcesAndDriversWalkToTheEnd) {
+  struct List {
+    const char* name;
+    int32_t selector;
+    std::string first;
+    std::string second;
+  };
+  const std::string driverAttributes = SandboxDriverAttributes();
+  const std::size_t liveHandles = Host().Handles().LiveCount();
+  const List lists[] = {
+      {"data sources", host::kODBC_SQLDataSources, OdbcSandbox::kDataSource, OdbcSandbox::kDriver},
+      // The attribute list keeps its separators: it goes on with the length the driver manager
+      // reports.
+      {"drivers", host::kODBC_SQLDrivers, OdbcSandbox::kDriver, driverAttributes},
+  };
+  for (const List& list : lists) {
+    SCOPED_TRACE(list.name);
+    auto call = Call();
+    call->AddLong(SQL_FETCH_FIRST);
+    call->AddText("left over");
+    call->AddText("from before");
+    EXPECT_EQ(call->Run(list.selector), SQL_SUCCESS);
+    EXPECT_EQ(call->Text(2), list.first);
+    EXPECT_EQ(call->Text(3), list.second);
+
+    auto next = Call();
+    next->AddLong(SQL_FETCH_NEXT);
+    next->AddText("left over");
+    next->AddText("from before");
+    EXPECT_EQ(next->Run(list.selector), SQL_NO_DATA);
+    EXPECT_EQ(next->Text(2), "");
+    EXPECT_EQ(next->Text(3), "");
+  }
+  // The texts the commands replaced were released: only the calls held the ones they made.
+  EXPECT_EQ(Host().Handles().LiveCount(), liveHandles);
+  EXPECT_TRUE(Host().Alerts().empty());
+}
+
+// A driver entry whose attributes outgrow the output buffer: the driver manager truncates them and
+// reports their whole length.
+class LongDriverEntryTest : public ConnectionTest {
+ protected:
+  void Configure(host::OdbcSandbox& sandbox) override {
+    std::ofstream ini(sandbox.Folder() + "/odbcinst.ini", std::ios::app);
+    for (int i = 10; i < 30; ++i) {
+      const std::string attribute = "Attribute" + std::to_string(i) + "=" + std::string(900, 'v');
+      ini << attribute << '\n';
+      attributes_ += attribute + '\0';
+    }
+  }
+  std::string attributes_;
+};
+
+TEST_F(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
+  const std::string all = SandboxDriverAttributes() + attributes_;
+  ASSERT_GT(all.size(), 16000u);
+  auto call = Call();
+  call->AddLong(SQL_FETCH_FIRST);
+  call->AddEmptyText();
+  call->AddEmptyText();
+  EXPECT_EQ(call->Run(host::kODBC_SQLDrivers), SQL_SUCCESS_WITH_INFO);
+  const std::string handed = call->Text(3);
+  ASSERT_GT(handed.size(), 15000u);
+  EXPECT_LT(handed.size(), 16000u);
+  // What the driver manager wrote, and nothing from outside it: not even the zero fill.
+  EXPECT_NE(handed.back(), '\0');
+  EXPECT_EQ(handed, all.substr(0, handed.size()));
+}
+
+TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
+  const int32_t id = OpenConnection();
+  struct Case {
+    std::size_t length;
+    int32_t expected;
+    std::size_t handedBack;
+  };
+  // 15999 characters and a terminator fill the output buffer; beyond that the driver reports the
+  // whole length and truncates.
+  for (const Case& c :
+       {Case{8, SQL_SUCCESS, 8}, Case{15999, SQL_SUCCESS, 15999},
+        Case{16000, SQL_SUCCESS_WITH_INFO, 15999}, Case{30000, SQL_SUCCESS_WITH_INFO, 15999}}) {
+    SCOPED_TRACE(c.length);
+    const std::string sql =
+        c.length < 10 ? std::string("SELECT 1") : "SELECT '" + std::string(c.length - 9, 'x') + "'";
+    ASSERT_EQ(sql.size(), c.length);
+    auto call = Call();
+    call->AddLong(id);
+    call->AddText(sql);
+    call->AddEmptyText();
+    EXPECT_EQ(call->Run(host::kODBC_SQLNativeSql), c.expected);
+    EXPECT_EQ(call->Text(3), sql.substr(0, c.handedBack));
+    const int16_t length = call->TextRecord(3).length;
+    EXPECT_EQ(length, static_cast<int16_t>(c.handedBack));
+  }
+}
+
+TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
+  const int32_t id = AllocConnect();
+  Trace();
+  auto call = Call();
+  call->AddLong(id);
+  call->AddText(std::string("DSN=") + OdbcSandbox::kDataSource);
+  call->AddText("left over");
+  // This driver offers no browsing; the driver manager refuses on its behalf.
+  EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
+  EXPECT_EQ(TraceDiagnostics(Trace()), std::vector<std::string>{"IM001 not supported"});
+  EXPECT_EQ(call->Text(3), "");
+  // The connection stays registered.
+  EXPECT_EQ(Connect(id), SQL_SUCCESS);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// ODBC_SQLSetEnvAttr reports by itself: a plug-in error pending when it runs (as inside an error
+// handler that calls commands) is neither reported nor cleared by it.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "bridge_fixture.h"
+#include "command_call.h"
+#include "command_numbers.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+
+extern "C" void ZorvanPack(int32_t selector, void* parameters, void* data, void* result);
+
+namespace {
+
+class SetEnvAttrTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    Host().UseEntryPoint(&ZorvanPack);
+    ASSERT_EQ(Host().Initialise(-1), 1632);
+  }
+};
+
+TEST_F(SetEnvAttrTest, LeavesAPendingErrorAlone) {
+  Environment& environment = Environment::GetEnvironment();
+  environment.SetLastError(kErrBadID);
+  for (int32_t attribute : {12345, static_cast<int32_t>(SQL_ATTR_ODBC_VERSION)}) {
+    SCOPED_TRACE(attribute);
+    host::CommandCall call(Host());
+    call.AddLong(attribute);
+    call.AddLong(SQL_OV_ODBC3);
+    EXPECT_EQ(call.Run(host::kODBC_SQLSetEnvAttr), attribute == 12345 ? SQL_ERROR : SQL_SUCCESS);
+    EXPECT_EQ(environment.LastErrorCode(), kErrBadID);
+    EXPECT_STREQ(environment.LastErrorText(), "Bad Statement/Connection ID");
+  }
+  EXPECT_TRUE(Host().Alerts().empty());
+}
+
+}  // namespace
