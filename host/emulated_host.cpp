@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "charset.h"
+#include "method_registry.h"
 #include "variable_store.h"
 
 namespace host {
@@ -29,10 +30,12 @@ EmulatedHost::EmulatedHost() {
   gCurrent = this;
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
+  methods_ = std::make_unique<MethodRegistry>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
+  methods_.reset();
   variables_.reset();
   gCurrent = nullptr;
 }

@@ -16,6 +16,7 @@
 namespace host {
 
 class VariableStore;
+class MethodRegistry;
 
 using ServiceHandler = std::function<void(HostCallBlock&)>;
 using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
@@ -53,6 +54,7 @@ class EmulatedHost {
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
+  MethodRegistry& Methods() { return *methods_; }
 
   // Alerts the plug-in showed, in UTF-8. Tools also echo them on standard error.
   const std::vector<std::string>& Alerts() const { return alerts_; }
@@ -81,6 +83,7 @@ class EmulatedHost {
   HandleStore handles_;
   // Declared after the handles: the values it holds are released before the handle store goes.
   std::unique_ptr<VariableStore> variables_;
+  std::unique_ptr<MethodRegistry> methods_;
   std::map<int32_t, ServiceHandler> services_;
   std::vector<std::string> alerts_;
   std::vector<int32_t> calls_;

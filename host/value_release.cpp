@@ -81,8 +81,37 @@ void ReleaseArrayHead(HandleStore& handles, void* head) {
 void ReleaseReplaced(HandleStore& handles, PA_Variable& previous, const PA_Variable& next) {
   PA_Handle old = HandleOf(previous);
   if (old == nullptr) return;
-  const bool kept = previous.kind == next.kind && HandleOf(next) == old;
-  if (!kept) ReleaseValue(handles, previous);
+  // The new value still holds the handle (an array resized in place, a text written back, or the
+  // same block under another kind): releasing it would leave the variable dangling.
+  if (HandleOf(next) == old) return;
+  ReleaseValue(handles, previous);
+}
+
+void ClearValue(HandleStore& handles, void* address) {
+  uint8_t kind = 0;
+  std::memcpy(&kind, address, 1);
+  if (IsArrayKind(kind)) {
+    // Possibly a lone head (a row of a two-dimensional array): touch only its 8 + P bytes.
+    ReleaseArrayHead(handles, address);
+    return;
+  }
+  // Every field a scalar kind uses (a string's length byte included) lies in the first 8 + P
+  // bytes: read and write no more, whatever the address holds.
+  PA_Variable value{};
+  std::memcpy(&value, address, kArrayHeadSize);
+  ReleaseValue(handles, value);
+  switch (kind) {
+    case kindReal: value.u.real = 0.0; break;
+    case kindDate: value.u.date = {0, 0, 0}; break;
+    case kindBoolean:
+    case kindLongint:
+    case kindTime: value.u.longint = 0; break;
+    case kindPicture:
+    case kindBlob: value.u.picture.value = 0; break;
+    case kindString: value.u.string.chars[0] = 0; break;
+    default: break;
+  }
+  std::memcpy(address, &value, kArrayHeadSize);
 }
 
 }  // namespace host

@@ -13,5 +13,9 @@ void ReleaseValue(HandleStore& handles, PA_Variable& value);
 void ReleaseArrayHead(HandleStore& handles, void* head);
 // Releases what `previous` holds that `next` no longer does: an overwritten variable's old value.
 void ReleaseReplaced(HandleStore& handles, PA_Variable& previous, const PA_Variable& next);
+// What the clear-variable selector (-410) does at an address: a PA_Variable (or, for an array
+// kind, possibly a lone array head) releases what it holds and is left as the empty value of its
+// kind, which it keeps.
+void ClearValue(HandleStore& handles, void* address);
 
 }  // namespace host

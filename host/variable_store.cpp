@@ -20,16 +20,12 @@ VariableStore::VariableStore(EmulatedHost& host) : host_(host) {
   host_.Register(kSelWriteVariable, [this](HostCallBlock& b) { Write(b, process_); });
   host_.Register(kSelWriteInterprocess, [this](HostCallBlock& b) { Write(b, interprocess_); });
   host_.Register(kSelClearVariable, [this](HostCallBlock& b) {
-    if (auto* value = reinterpret_cast<PA_Variable*>(b.param1)) {
-      // The address may be a lone array head (a row), which is shorter than a whole record.
-      if (IsArrayKind(value->kind))
-        ReleaseArrayHead(host_.Handles(), value);
-      else
-        ReleaseValue(host_.Handles(), *value);
-    }
+    if (auto* address = reinterpret_cast<void*>(b.param1)) ClearValue(host_.Handles(), address);
   });
   host_.Register(kSelRunFlags, [this](HostCallBlock& b) {
-    b.param1 = static_cast<intptr_t>(compiled_ ? kRunFlagCompiled : 0u);
+    const uint32_t flags = (otherFlags_ & ~kRunFlagCompiled) | (compiled_ ? kRunFlagCompiled : 0u);
+    // A 32-bit word in a pointer-sized field: sign-extended.
+    b.param1 = static_cast<intptr_t>(static_cast<int32_t>(flags));
   });
 }
 

@@ -3,6 +3,7 @@
 // length-prefixed bytes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -26,8 +27,12 @@ class VariableStore {
   bool Has(const std::string& name, bool interprocess = false) const;
   void Remove(const std::string& name, bool interprocess = false);
 
+  // The switch between an interpreted and a compiled database: bit 27 of the run-time flags.
   void SetCompiled(bool compiled) { compiled_ = compiled; }
   bool Compiled() const { return compiled_; }
+  // The other bits of the run-time flags word (bit 27 is SetCompiled's), for tests that check the
+  // plug-in reads that bit alone.
+  void SetOtherRunFlags(uint32_t flags) { otherFlags_ = flags; }
 
   // Names as the plug-in last sent them to a read or write, in the host's bytes.
   const std::string& LastName() const { return lastName_; }
@@ -43,6 +48,7 @@ class VariableStore {
   Table process_;
   Table interprocess_;
   bool compiled_ = false;
+  uint32_t otherFlags_ = 0;
   std::string lastName_;
 };
 

@@ -1,5 +1,14 @@
 // The error-handler command.
 #include "commands/commands.h"
+#include "hostapi/methods.h"
+#include "hostapi/params.h"
+#include "registry/environment.h"
 
-// Not built yet: reachable through the command table, and do nothing.
-void ODBC_SetErrorHandler(PluginBlock* /*block*/) {}
+// ODBC_SetErrorHandler (59): parameter 1 is the name of a host method. An empty name removes the
+// handler (-1); otherwise the handler is the method the host names, or none when the host gives no
+// ID (the preset -1). No result is written, and a pending error stays pending.
+void ODBC_SetErrorHandler(PluginBlock* block) {
+  char name[256] = {0};
+  PA_GetStringParameter(block, 1, name);
+  Environment::GetEnvironment().SetErrorMethodID(name[0] == '\0' ? -1 : PA_GetMethodID(name));
+}

@@ -43,8 +43,9 @@ class Environment {
   void SetLastError(int32_t code, const char* message);
   // The same with the code's own message.
   void SetLastError(int32_t code);
-  // Ends a command: writes its result (the pending code, else rc), runs the error handler or shows
-  // the alert, and clears the pending state.
+  // Ends a command: writes its result (the pending code, else rc), clears the pending state, then
+  // runs the error handler or shows the alert. The state is cleared before the handler runs, so
+  // that the commands the handler itself calls do not report the same error again without end.
   void TriggerError(PluginBlock* block, int32_t rc);
 
   int32_t LastErrorCode() const { return lastErrorCode; }

@@ -24,15 +24,18 @@ void Environment::ClearLastError() {
 
 void Environment::TriggerError(PluginBlock* block, int32_t rc) {
   const int32_t pendingCode = lastErrorCode;
+  char pendingText[sizeof lastErrorText];
+  std::memcpy(pendingText, lastErrorText, sizeof pendingText);
   PA_ReturnLong(block, pendingCode != 0 ? pendingCode : rc);
-  if (rc != SQL_ERROR && pendingCode == 0) {
-    ClearLastError();
-    return;
-  }
-  if (errorMethodID > 0) {
-    RunErrorHandler(errorMethodID, pendingCode != 0 ? pendingCode : rc, lastErrorText);
-  } else if (pendingCode != 0) {
-    PA_Alert(lastErrorText);
-  }
+  // The state is cleared before the error is reported, not after: the handler method may run
+  // plug-in commands, and each ends with a TriggerError of its own. Were this error still pending,
+  // every one of them would report it again and run the handler again, without end. Cleared, they
+  // report only what they raise themselves.
   ClearLastError();
+  if (rc != SQL_ERROR && pendingCode == 0) return;
+  if (errorMethodID > 0) {
+    RunErrorHandler(errorMethodID, pendingCode != 0 ? pendingCode : rc, pendingText);
+  } else if (pendingCode != 0) {
+    PA_Alert(pendingText);
+  }
 }

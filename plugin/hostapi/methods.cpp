@@ -1,0 +1,64 @@
+// Host methods (Part 6.5): looked up by name, run with parameters in a call block of
+// (count + 1) PA_Variable records whose record 0 receives the result.
+#include "hostapi/methods.h"
+
+#include <cstring>
+
+#include "hostapi/convert.h"
+#include "hostapi/handles.h"
+#include "hostapi/hostcall.h"
+
+namespace {
+
+constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(PA_Variable));
+
+}  // namespace
+
+int32_t PA_GetMethodID(const char* name) {
+  HostCallBlock block = NewCallBlock();
+  block.param1 = -1;
+  block.error = 0;
+  // Always converted, whether or not the database runs compiled.
+  FromUserString(name != nullptr ? name : "", block.name);
+  CallHost(kSelMethodID, block);
+  sErrorCode = block.error;
+  return static_cast<int32_t>(block.param1);  // the low 32 bits
+}
+
+PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters, int16_t count) {
+  // kindUndefined with bytes 2 to 9 cleared (the whole record is: nothing else reads it).
+  PA_Variable result{};
+  result.kind = kindUndefined;
+  // A negative count, or parameters missing for a positive one, names no call that can be made.
+  if (count < 0 || (count > 0 && parameters == nullptr)) return result;
+
+  PA_Handle call = PA_NewHandle((count + 1) * kRecordSize);
+  if (call == nullptr) return result;
+  char* records = PA_LockHandle(call);
+  if (records == nullptr) {
+    // A block that cannot be filled would hand the method garbage: do not run it.
+    PA_UnlockHandle(call);
+    PA_DisposeHandle(call);
+    return result;
+  }
+  std::memcpy(records, &result, sizeof result);
+  if (count > 0)
+    std::memcpy(records + kRecordSize, parameters, static_cast<std::size_t>(count) * sizeof result);
+  PA_UnlockHandle(call);
+
+  HostCallBlock block = NewCallBlock();
+  block.handle = reinterpret_cast<intptr_t>(call);
+  block.error = 0;
+  block.param1 = methodID;
+  block.param2 = count;
+  CallHost(kSelExecuteMethod, block);
+  const int16_t methodError = block.error;
+
+  // The method may have run plug-in commands meanwhile: the block is looked up afresh.
+  records = PA_LockHandle(call);
+  if (records != nullptr) std::memcpy(&result, records, sizeof result);
+  PA_UnlockHandle(call);
+  PA_DisposeHandle(call);
+  sErrorCode = methodError;
+  return result;
+}
