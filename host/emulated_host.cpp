@@ -8,6 +8,7 @@
 
 #include "charset.h"
 #include "method_registry.h"
+#include "table_store.h"
 #include "variable_store.h"
 
 namespace host {
@@ -31,11 +32,13 @@ EmulatedHost::EmulatedHost() {
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
   methods_ = std::make_unique<MethodRegistry>(*this);
+  tables_ = std::make_unique<TableStore>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
   methods_.reset();
+  tables_.reset();
   variables_.reset();
   gCurrent = nullptr;
 }

@@ -39,7 +39,7 @@ bool HandleStore::Dispose(PA_Handle handle) {
 
 bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
   auto it = blocks_.find(handle);
-  if (it == blocks_.end() || !Allowed(size)) return false;
+  if (it == blocks_.end() || !Allowed(size) || refuseResizes_) return false;
   Block& info = it->second;
   const auto newSize = static_cast<std::size_t>(size);
   if (info.locks > 0) {

@@ -40,6 +40,8 @@ class HandleStore {
 
   // Test controls: refuse any new block or resize above `size` bytes (negative: no limit).
   void RefuseSizesAbove(int32_t size) { limit_ = size; }
+  // Test control: refuse every change of size, a shrink included.
+  void RefuseResizes(bool refuse) { refuseResizes_ = refuse; }
 
  private:
   struct Block {
@@ -50,6 +52,7 @@ class HandleStore {
 
   std::unordered_map<PA_Handle, Block> blocks_;
   int32_t limit_ = -1;
+  bool refuseResizes_ = false;
 };
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "hostapi/convert.h"
 
+#include <cstring>
+
 #include "hostapi/handles.h"
 #include "hostapi/hostcall.h"
 
@@ -51,6 +53,17 @@ void ToUserString(const uint8_t* hostString, char* buffer) {
 
 void FromUserString(const char* string, uint8_t* hostBuffer) {
   PA_ConvertStrings(string, sUserStringKind, sUserCharSet, hostBuffer, 1, 0);
+}
+
+void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize) {
+  if (areaSize == 0) return;
+  // The host writes up to 256 bytes: let it write here, then keep what the area holds.
+  uint8_t converted[256] = {0};
+  FromUserString(string, converted);
+  std::size_t length = converted[0];
+  if (length > areaSize - 1) length = areaSize - 1;
+  area[0] = static_cast<uint8_t>(length);
+  std::memcpy(area + 1, converted + 1, length);
 }
 
 int32_t ToUserText(PA_Handle handle, char* buffer) {

@@ -2,6 +2,7 @@
 // handles) and the plug-in's (NUL-terminated, ANSI), and the storage form of pictures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hostapi/records.h"
@@ -15,6 +16,9 @@ void PA_ConvertStrings(const void* source, int32_t sourceForm, int32_t sourceSet
 void ToUserString(const uint8_t* hostString, char* buffer);
 // User string to the host's length-prefixed form; the host writes up to 256 bytes.
 void FromUserString(const char* string, uint8_t* hostBuffer);
+// The same into a host area of `areaSize` bytes (a field's string area, a string array's element):
+// a string longer than the area's areaSize - 1 characters is cut to fit, never written past it.
+void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize);
 
 // Byte count of a host text in the user character set; the bytes go to `buffer` unless it is
 // null. No terminator is appended. A null handle gives 0 and touches nothing.

@@ -1,0 +1,62 @@
+#include "hostapi/pointers.h"
+
+#include <cstring>
+
+#include "hostapi/hostcall.h"
+#include "hostapi/variables.h"
+
+namespace {
+
+constexpr uint8_t kClassTableOrField = 0;
+constexpr uint8_t kClassVariable = 1;
+constexpr uint8_t kScopeInterprocess = 2;
+// The pointer's name area holds a length byte and at most 31 characters.
+constexpr std::size_t kPointerNameMax = sizeof(PointerBlock{}.u.name) - 1;
+
+}  // namespace
+
+PointerBlock* PA_GetPointerParameter(PluginBlock* block, int16_t index) {
+  void* entry = block->fParameters[index - 1];
+  if (PA_IsCompiled() == 0) return static_cast<PointerBlock*>(entry);
+  // Compiled, the entry is a value record of kind pointer whose handle holds the PointerBlock.
+  PA_Variable record;
+  std::memcpy(&record, entry, sizeof record.kind + sizeof record.carried + sizeof(PA_Handle));
+  const PA_Handle handle = record.u.pointer;
+  if (record.kind != kindPointer || handle == nullptr) return nullptr;
+  return reinterpret_cast<PointerBlock*>(*handle);
+}
+
+int32_t PA_GetPointerKind(const PointerBlock* pointer) {
+  if (pointer == nullptr) return kPointerNone;
+  if (pointer->pointerClass == kClassVariable) return kPointerVariable;
+  return pointer->u.tableField.field != 0 ? kPointerField : kPointerTable;
+}
+
+void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_t* field) {
+  const bool decoded = pointer != nullptr && pointer->pointerClass == kClassTableOrField;
+  if (table != nullptr) *table = decoded ? pointer->u.tableField.table : int16_t{0};
+  if (field != nullptr) *field = decoded ? pointer->u.tableField.field : int16_t{0};
+}
+
+PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
+  sErrorCode = 0;
+  if (index != nullptr) *index = 0;
+  PA_Variable value{};
+  if (pointer == nullptr || pointer->pointerClass != kClassVariable) {
+    value.kind = kindUndefined;
+    return value;
+  }
+  // The name goes to the host as the pointer holds it: no prefix removed, no conversion. A length
+  // byte beyond the area is not followed out of the pointer.
+  HostCallBlock block = NewCallBlock();
+  std::size_t length = pointer->u.name[0];
+  if (length > kPointerNameMax) length = kPointerNameMax;
+  block.name[0] = static_cast<uint8_t>(length);
+  std::memcpy(block.name + 1, pointer->u.name + 1, length);
+  block.handle = reinterpret_cast<intptr_t>(&value);
+  block.error = 0;
+  CallHost(pointer->scope == kScopeInterprocess ? kSelReadInterprocess : kSelReadVariable, block);
+  if (index != nullptr) *index = pointer->index;
+  sErrorCode = block.error;
+  return value;
+}
