@@ -24,6 +24,13 @@ int32_t StoredStringLength(const char* slot, SQLLEN entry, bool cutAtEntry) {
   return terminated;
 }
 
+StringRow::StringRow(const char* slot, SQLLEN entry, bool cutAtEntry) {
+  static_assert(sizeof chars == kStringSlot, "a copy holds what a slot holds");
+  const int32_t length = StoredStringLength(slot, entry, cutAtEntry);
+  std::memcpy(chars, slot, static_cast<size_t>(length));
+  chars[length] = '\0';
+}
+
 int32_t StoredDataCount(SQLLEN entry, int32_t capacity) {
   if (capacity <= 0 || entry == SQL_NULL_DATA) return 0;
   if (entry >= 0 && entry < capacity) return static_cast<int32_t>(entry);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "variant/row_layout.h"
+
 // The entry of `row`, or SQL_NTS when no length array was given.
 inline SQLLEN EntryOf(const SQLLEN* lengths, long row) {
   return lengths == nullptr ? SQL_NTS : lengths[row];
@@ -25,6 +27,14 @@ int32_t StoredTextCount(const char* slot, SQLLEN entry, int32_t slotSize);
 // string there (a field takes the reported length); otherwise the string ends at the driver's
 // terminator. A NULL is an empty string; the result always leaves room for a NUL in the slot.
 int32_t StoredStringLength(const char* slot, SQLLEN entry, bool cutAtEntry);
+
+// A string slot's value as a NUL-terminated copy of StoredStringLength characters: the slot itself
+// need not hold a terminator, and the buffer is not written to. (A string array's element may be
+// shorter still; the bridge cuts the string to fit it.)
+struct StringRow {
+  StringRow(const char* slot, SQLLEN entry, bool cutAtEntry);
+  char chars[kStringSlot];
+};
 
 // Bytes of binary data to store from a slot of `capacity` bytes: a NULL is no data; an entry
 // beyond the slot, SQL_NO_TOTAL or any other negative word means the driver filled the slot.

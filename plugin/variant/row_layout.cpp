@@ -2,7 +2,7 @@
 
 #include "variant/variant_abstract.h"
 
-void WriteDateRow(char* row, const HostDate& date) {
+void WriteDateRow(char* row, const DayMonthYear& date) {
   SQL_DATE_STRUCT odbc{};
   odbc.year = date.year;
   odbc.month = static_cast<SQLUSMALLINT>(date.month);
@@ -10,9 +10,9 @@ void WriteDateRow(char* row, const HostDate& date) {
   WriteRow(row, odbc);
 }
 
-HostDate ReadDateRow(const char* row) {
+DayMonthYear ReadDateRow(const char* row) {
   const auto odbc = ReadRow<SQL_DATE_STRUCT>(row);
-  return HostDate{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
+  return DayMonthYear{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
 }
 
 void WriteTimeRow(char* row, int32_t seconds) {

@@ -34,13 +34,13 @@ void WriteRow(char* row, const T& value) {
 }
 
 // Dates and times as the host gives and takes them: day, month, year, and seconds.
-struct HostDate {
+struct DayMonthYear {
   int16_t day;
   int16_t month;
   int16_t year;
 };
-void WriteDateRow(char* row, const HostDate& date);
-HostDate ReadDateRow(const char* row);
+void WriteDateRow(char* row, const DayMonthYear& date);
+DayMonthYear ReadDateRow(const char* row);
 // The seconds split into the time structure's hour, minute and second.
 void WriteTimeRow(char* row, int32_t seconds);
 // hour x 3600 + minute x 60 + second, the members read as signed 16-bit: the structure's members

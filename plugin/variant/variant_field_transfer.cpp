@@ -1,8 +1,6 @@
 // Both directions for fields: a field binding has one row at the buffer start.
 #include <sqlext.h>
 
-#include <cstring>
-
 #include "hostapi/fields.h"
 #include "variant/length_entry.h"
 #include "variant/row_layout.h"
@@ -29,7 +27,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       break;
     }
     case fieldDate: {
-      HostDate date{0, 0, 0};
+      DayMonthYear date{0, 0, 0};
       PA_GetDateField(table, field, &date.day, &date.month, &date.year);
       WriteDateRow(start, date);
       break;
@@ -60,15 +58,10 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
   const char* const start = static_cast<const char*>(buffer);
   const SQLLEN entry = EntryOf(lengths, 0);
   switch (kind) {
-    case fieldString: {
+    case fieldString:
       // The string is cut at the reported length, but only where that lies inside the slot.
-      char chars[kStringSlot];
-      const int32_t length = StoredStringLength(start, entry, lengths != nullptr);
-      std::memcpy(chars, start, static_cast<size_t>(length));
-      chars[length] = '\0';
-      PA_SetStringField(table, field, chars);
+      PA_SetStringField(table, field, StringRow(start, entry, lengths != nullptr).chars);
       break;
-    }
     case fieldReal:
       PA_SetRealField(table, field, ReadRow<double>(start));
       break;
@@ -81,7 +74,7 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
         PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
       break;
     case fieldDate: {
-      const HostDate date = ReadDateRow(start);
+      const DayMonthYear date = ReadDateRow(start);
       PA_SetDateField(table, field, date.day, date.month, date.year);
       break;
     }

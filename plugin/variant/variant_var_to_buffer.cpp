@@ -34,7 +34,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextVariable(current, to); });
       break;
     case kindDate: {
-      HostDate date{0, 0, 0};
+      DayMonthYear date{0, 0, 0};
       PA_GetDateVariable(current, &date.day, &date.month, &date.year);
       WriteDateRow(start, date);
       break;
@@ -76,7 +76,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       break;
     case kindArrayDate:
       FillRows(buffer, rows, stride, [&](int32_t i, char* row) {
-        HostDate date{0, 0, 0};
+        DayMonthYear date{0, 0, 0};
         PA_GetDateInArray(current, i, &date.day, &date.month, &date.year);
         WriteDateRow(row, date);
       });

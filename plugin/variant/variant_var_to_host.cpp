@@ -3,31 +3,12 @@
 // at every call, so repeated fetches collect the result set in the array.
 #include <sqlext.h>
 
-#include <cstring>
-
 #include "hostapi/arrays.h"
 #include "hostapi/variables.h"
 #include "variant/handle_data.h"
 #include "variant/length_entry.h"
 #include "variant/row_layout.h"
 #include "variant/variant_var.h"
-
-namespace {
-
-// A row's string as a NUL-terminated copy of at most `limit` characters: the slot itself need
-// not hold a terminator, and the host's string element may be shorter than the slot.
-struct RowString {
-  RowString(const char* slot, SQLLEN entry, int32_t limit) {
-    int32_t length = StoredStringLength(slot, entry, false);
-    if (length > limit) length = limit;
-    if (length < 0) length = 0;
-    std::memcpy(chars, slot, static_cast<size_t>(length));
-    chars[length] = '\0';
-  }
-  char chars[kStringSlot];
-};
-
-}  // namespace
 
 int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
   if (buffer == nullptr) return 1;
@@ -41,7 +22,7 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
       PA_SetTextVariable(&current, start, StoredTextCount(start, EntryOf(lengths, 0), kTextSlot));
       break;
     case kindDate: {
-      const HostDate date = ReadDateRow(start);
+      const DayMonthYear date = ReadDateRow(start);
       PA_SetDateVariable(&current, date.day, date.month, date.year);
       break;
     }
@@ -55,7 +36,7 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
       PA_SetTimeVariable(&current, ReadTimeRow(start));
       break;
     case kindString:
-      PA_SetStringVariable(&current, RowString(start, EntryOf(lengths, 0), kStringSlot - 1).chars);
+      PA_SetStringVariable(&current, StringRow(start, EntryOf(lengths, 0), false).chars);
       break;
     case kindPicture:
       // The picture keeps its size and trailer: the fetched bytes overwrite the start of its
@@ -111,7 +92,7 @@ void VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const S
       break;
     case kindArrayDate:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        const HostDate date = ReadDateRow(rowOf(row));
+        const DayMonthYear date = ReadDateRow(rowOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
       });
       break;
@@ -122,14 +103,11 @@ void VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const S
                           StoredTextCount(slot, EntryOf(lengths, row), kTextSlot));
       });
       break;
-    case kindArrayString: {
-      // An element holds a length byte and S - 1 characters: a longer row is cut to fit it.
-      const int32_t limit = PA_GetArrayStringSize(current) - 1;
+    case kindArrayString:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        PA_SetStringInArray(current, index, RowString(rowOf(row), EntryOf(lengths, row), limit).chars);
+        PA_SetStringInArray(current, index, StringRow(rowOf(row), EntryOf(lengths, row), false).chars);
       });
       break;
-    }
     default:
       break;
   }
