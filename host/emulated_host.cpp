@@ -31,14 +31,14 @@ EmulatedHost::EmulatedHost() {
   gCurrent = this;
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
-  methods_ = std::make_unique<MethodRegistry>(*this);
   tables_ = std::make_unique<TableStore>(*this);
+  methods_ = std::make_unique<MethodRegistry>(*this);
 }
 
 EmulatedHost::~EmulatedHost() {
   Unload();
-  methods_.reset();
   tables_.reset();
+  methods_.reset();
   variables_.reset();
   gCurrent = nullptr;
 }

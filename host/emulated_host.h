@@ -16,8 +16,8 @@
 namespace host {
 
 class VariableStore;
-class MethodRegistry;
 class TableStore;
+class MethodRegistry;
 
 using ServiceHandler = std::function<void(HostCallBlock&)>;
 using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
@@ -55,8 +55,8 @@ class EmulatedHost {
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
-  MethodRegistry& Methods() { return *methods_; }
   TableStore& Tables() { return *tables_; }
+  MethodRegistry& Methods() { return *methods_; }
 
   // Alerts the plug-in showed, in UTF-8. Tools also echo them on standard error.
   const std::vector<std::string>& Alerts() const { return alerts_; }
@@ -85,8 +85,8 @@ class EmulatedHost {
   HandleStore handles_;
   // Declared after the handles: the values they hold are released before the handle store goes.
   std::unique_ptr<VariableStore> variables_;
-  std::unique_ptr<MethodRegistry> methods_;
   std::unique_ptr<TableStore> tables_;
+  std::unique_ptr<MethodRegistry> methods_;
   std::map<int32_t, ServiceHandler> services_;
   std::vector<std::string> alerts_;
   std::vector<int32_t> calls_;

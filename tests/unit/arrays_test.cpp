@@ -7,6 +7,7 @@
 #include "arrays.h"
 #include "bridge_fixture.h"
 #include "hostapi/arrays.h"
+#include "values.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(ArrayBridge, ResizesThatChangeNothingAskTheHostNothing) {
   EXPECT_EQ(CountOf(array), 1);
   EXPECT_EQ(Block(array), before);
   EXPECT_EQ(CountOf(noBlock), 1);
-  EXPECT_EQ(scalar.u.longint, 9);
+  EXPECT_EQ(host::LongintOf(scalar), 9);
   EXPECT_EQ(PA_GetArrayNbElements(scalar), -1);
   EXPECT_EQ(PA_GetArrayStringSize(array), 0);
 }

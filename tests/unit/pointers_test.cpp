@@ -5,6 +5,7 @@
 
 #include "arrays.h"
 #include "bridge_fixture.h"
+#include "hostapi/arrays.h"
 #include "hostapi/pointers.h"
 #include "pointers.h"
 #include "values.h"
@@ -82,7 +83,7 @@ TEST_F(PointerBridge, AVariablePointerReadsTheVariableWithTheSelectorOfItsScope)
   int32_t index = 0;
   const PA_Variable list = PA_GetPointerVariable(&element, &index);
   EXPECT_EQ(list.kind, kindArrayLongint);
-  EXPECT_EQ(list.u.array.count, 2);
+  EXPECT_EQ(PA_GetArrayNbElements(list), 2);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(PA_GetPointerVariable(&element, nullptr).kind, kindArrayLongint);
 }
