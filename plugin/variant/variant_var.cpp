@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "hostapi/handles.h"
@@ -10,6 +11,10 @@
 #include "variant/row_layout.h"
 
 namespace {
+
+// The scope byte of a pointer to an interprocess variable, and the prefix that names one.
+constexpr char kScopeInterprocess = 2;
+constexpr char kInterprocessPrefix[] = "<>";
 
 // The ODBC side of every variable kind that a binding can carry. A picture array is typed as
 // binary so that a binding can be declared, but it has no size and no transfer.
@@ -61,8 +66,11 @@ const KindMapping& VarKindMapping(int32_t kind) {
 
 VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
                        PA_VariableKind variableKind, char variableScope)
-    : scope(variableScope), value(variableValue), kind(variableKind), name{} {
+    : scope(variableScope), value(variableValue), kind(variableKind), name{}, lookupName{} {
   if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
+  const bool prefixed = std::strncmp(name, kInterprocessPrefix, 2) == 0;
+  std::snprintf(lookupName, sizeof lookupName, "%s%s",
+                scope == kScopeInterprocess && !prefixed ? kInterprocessPrefix : "", name);
   const int32_t count = PA_GetArrayNbElements(value);
   elementCount = count > 0 ? count : 0;
   typeSize = LookUpTypeSize();
@@ -97,9 +105,11 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
   block.index = -1;
 }
 
-PA_Variable VariantVar::ReadCurrent() const { return PA_GetVariable(name); }
+PA_Variable VariantVar::ReadCurrent() const { return PA_GetVariable(lookupName); }
 
-void VariantVar::WriteBack(const PA_Variable& current) const { PA_SetVariable(name, current, 0); }
+void VariantVar::WriteBack(const PA_Variable& current) const {
+  PA_SetVariable(lookupName, current, 0);
+}
 
 long VariantVar::BoundRows(long rowCount) const {
   return rowCount < elementCount ? rowCount : elementCount;

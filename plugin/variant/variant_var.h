@@ -56,6 +56,10 @@ class VariantVar : public VariantAbstract {
   PA_Variable value;
   PA_VariableKind kind;
   char name[kNameCapacity + 1];
+  // The name the transfers look the variable up by. A pointer to an interprocess variable holds
+  // its name without the interprocess prefix and says "interprocess" by its scope alone; a lookup
+  // by that bare name would reach the process variable of the same name instead.
+  char lookupName[kNameCapacity + 3];
 };
 
 template <typename Store>

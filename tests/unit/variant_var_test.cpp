@@ -145,6 +145,27 @@ TEST_F(VariantVarTransfer, EachTransferReadsTheVariableAgainAndWritesItOnce) {
   EXPECT_EQ(CallsOf(kWriteVariable), 1);
 }
 
+TEST_F(VariantVarTransfer, AnInterprocessVariableIsReachedByItsScope) {
+  // A pointer to an interprocess variable names it without the prefix; a process variable of the
+  // same name must not be reached instead.
+  Variables().Set("shared", host::LongintValue(41), true);
+  SetVar("shared", host::LongintValue(-1));
+  VariantVar variant("shared", Variables().Get("shared", true), kindLongint, 2);
+  BoundBuffers b(variant);
+  variant.UpdateBuffer(b.data.get(), b.rows);
+  EXPECT_EQ(ReadRow<int32_t>(b.data.get()), 41);
+  WriteRow(b.data.get(), int32_t{42});
+  ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0);
+  EXPECT_EQ(host::LongintOf(Variables().Get("shared", true)), 42);
+  EXPECT_EQ(host::LongintOf(Var("shared")), -1);
+
+  PointerBlock pointer{};
+  PointerBlock* target = &pointer;
+  variant.GetVarPointer(target);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pointer.u.name + 1), pointer.u.name[0]), "shared");
+  EXPECT_EQ(pointer.scope, 2);
+}
+
 TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutToIt) {
   const std::string text = std::string(15000, 'a') + std::string(5000, 'b');
   SetVar("memo", host::TextValue(Handles(), text));
