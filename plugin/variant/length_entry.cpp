@@ -1,0 +1,44 @@
+#include "variant/length_entry.h"
+
+#include <cstring>
+#include <limits>
+
+#include "variant/row_layout.h"
+
+int32_t TerminatedLength(const char* slot, int32_t slotSize) {
+  if (slotSize <= 0) return 0;
+  const void* nul = std::memchr(slot, '\0', static_cast<size_t>(slotSize));
+  return nul == nullptr ? slotSize : static_cast<int32_t>(static_cast<const char*>(nul) - slot);
+}
+
+int32_t StoredTextCount(const char* slot, SQLLEN entry, int32_t slotSize) {
+  if (entry == SQL_NULL_DATA) return 0;
+  if (entry >= 0 && entry < slotSize) return static_cast<int32_t>(entry);
+  return TerminatedLength(slot, slotSize);
+}
+
+int32_t StoredStringLength(const char* slot, SQLLEN entry, bool cutAtEntry) {
+  if (entry == SQL_NULL_DATA) return 0;
+  const int32_t terminated = TerminatedLength(slot, kStringSlot - 1);
+  if (cutAtEntry && entry >= 0 && entry < terminated) return static_cast<int32_t>(entry);
+  return terminated;
+}
+
+StringRow::StringRow(const char* slot, SQLLEN entry, bool cutAtEntry) {
+  static_assert(sizeof chars == kStringSlot, "a copy holds what a slot holds");
+  const int32_t length = StoredStringLength(slot, entry, cutAtEntry);
+  std::memcpy(chars, slot, static_cast<size_t>(length));
+  chars[length] = '\0';
+}
+
+int32_t StoredDataCount(SQLLEN entry, int32_t capacity) {
+  if (capacity <= 0 || entry == SQL_NULL_DATA) return 0;
+  if (entry >= 0 && entry < capacity) return static_cast<int32_t>(entry);
+  return capacity;
+}
+
+int32_t NarrowEntry(SQLLEN entry) {
+  constexpr SQLLEN kLow = std::numeric_limits<int32_t>::min();
+  constexpr SQLLEN kHigh = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(entry < kLow ? kLow : (entry > kHigh ? kHigh : entry));
+}

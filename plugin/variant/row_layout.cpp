@@ -1,0 +1,32 @@
+#include "variant/row_layout.h"
+
+#include "variant/variant_abstract.h"
+
+void WriteDateRow(char* row, const DayMonthYear& date) {
+  SQL_DATE_STRUCT odbc{};
+  odbc.year = date.year;
+  odbc.month = static_cast<SQLUSMALLINT>(date.month);
+  odbc.day = static_cast<SQLUSMALLINT>(date.day);
+  WriteRow(row, odbc);
+}
+
+DayMonthYear ReadDateRow(const char* row) {
+  const auto odbc = ReadRow<SQL_DATE_STRUCT>(row);
+  return DayMonthYear{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
+}
+
+void WriteTimeRow(char* row, int32_t seconds) {
+  short hour = 0, minute = 0, second = 0;
+  VariantAbstract::SecToTime(seconds, &hour, &minute, &second);
+  SQL_TIME_STRUCT odbc{};
+  odbc.hour = static_cast<SQLUSMALLINT>(hour);
+  odbc.minute = static_cast<SQLUSMALLINT>(minute);
+  odbc.second = static_cast<SQLUSMALLINT>(second);
+  WriteRow(row, odbc);
+}
+
+int32_t ReadTimeRow(const char* row) {
+  const auto odbc = ReadRow<SQL_TIME_STRUCT>(row);
+  return static_cast<int16_t>(odbc.hour) * 3600 + static_cast<int16_t>(odbc.minute) * 60 +
+         static_cast<int16_t>(odbc.second);
+}

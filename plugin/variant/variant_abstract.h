@@ -1,0 +1,71 @@
+// A value wrapper: one host value source (a variable, an array or a table field) seen from the
+// ODBC side of a binding. It chooses the C and SQL types, sizes the buffer and copies values
+// between the host and the buffer in both directions; the binding layer calls these virtual
+// operations only and never needs to know which kind of source it holds.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+
+#include "hostapi/records.h"
+
+// ODBC types and sizes of one host kind.
+struct KindMapping {
+  int32_t typeSize;
+  int32_t elementSize;  // kSizeOfValue: the value's byte size, asked of the host at construction
+  int16_t cType;
+  int16_t sqlType;
+};
+constexpr int32_t kSizeOfValue = -1;
+// What a kind outside the mapping gets: nothing to bind, nothing to transfer.
+constexpr KindMapping kUnmapped{0, 0, 0, 0};
+
+class VariantAbstract {
+ public:
+  virtual ~VariantAbstract() = default;
+  VariantAbstract(const VariantAbstract&) = delete;
+  VariantAbstract& operator=(const VariantAbstract&) = delete;
+
+  // Buffer to host: stores the rows of `buffer`, with their length/indicator entries (may be
+  // null), into the host. 0 = stored, 1 = refused.
+  virtual int16_t Update(void* buffer, SQLLEN* lengths, long rowCount);
+  // Host to buffer: writes the host's current value into `buffer`, which holds at least
+  // GetVariantLength() bytes. 0 = written, 1 = refused.
+  virtual int16_t UpdateBuffer(void* buffer, long rowCount) const;
+  // The length that goes into an empty length/indicator entry of `row` (from 0): the bytes of
+  // character or binary data that UpdateBuffer writes for that row, SQL_NTS, or 0.
+  virtual int32_t GetStrLen(long row) const;
+  virtual int16_t MapToCType() const;
+  virtual int16_t MapToSQLDataType() const;
+  // Rewrites the host pointer record so that it designates the wrapped variable or field.
+  virtual void GetVarPointer(PointerBlock*& pointer) const;
+
+  // Bytes of data one buffer needs for all rows: rows of typeSize x max(elementSize, 1) bytes,
+  // one per element (at least one). Computed in 64 bits: a large text array needs more than a
+  // 32-bit count can hold, and a wrapped count would under-size the buffer.
+  long GetVariantLength() const;
+  // Splits seconds into hours, minutes and seconds; every division truncates toward zero, so a
+  // negative count gives non-positive parts.
+  static void SecToTime(long seconds, short* hours, short* minutes, short* secondsOut);
+
+  // Fixed by the derived constructor and never changed afterwards: the buffer layout must not
+  // move while the driver holds the buffer's address.
+  int32_t elementCount = 0;  // elements of a wrapped array at construction; 0 for a scalar
+  int32_t typeSize = 0;      // bytes of one unit; 0 for a kind that is not mapped
+  int32_t elementSize = 0;   // units in one element of a character or binary kind; else 0
+
+ protected:
+  VariantAbstract() = default;
+  // The element size of a mapping; `hostBytes()` is asked only for a kind sized by its value. A
+  // picture handle too short for its trailer reports a negative size: that is no data, and a
+  // negative size would make the buffer length negative.
+  template <typename HostBytes>
+  static int32_t ElementSizeOf(const KindMapping& mapping, HostBytes hostBytes) {
+    if (mapping.elementSize != kSizeOfValue) return mapping.elementSize;
+    const int32_t bytes = hostBytes();
+    return bytes > 0 ? bytes : 0;
+  }
+  // Bytes from one row to the next.
+  long RowStride() const { return static_cast<long>(typeSize) * (elementSize > 0 ? elementSize : 1); }
+};

@@ -1,0 +1,118 @@
+// Both directions for fields: a field binding has one row at the buffer start.
+#include <sqlext.h>
+
+#include "hostapi/fields.h"
+#include "variant/length_entry.h"
+#include "variant/row_layout.h"
+#include "variant/slot_copy.h"
+#include "variant/variant_field.h"
+
+int16_t VariantField::UpdateBuffer(void* buffer, long) const {
+  if (buffer == nullptr) return 1;  // nothing can be written
+  char* const start = static_cast<char*>(buffer);
+  switch (kind) {
+    case fieldString:
+      PA_GetStringField(table, field, start);
+      break;
+    case fieldReal:
+      WriteRow(start, PA_GetRealField(table, field));
+      break;
+    case fieldText:
+      CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextField(table, field, to); });
+      break;
+    case fieldPicture: {
+      PA_PictureInfo dropped{};
+      CopyIntoSlot(start, elementSize,
+                   [&](char* to) { return PA_GetPictureField(table, field, to, to ? &dropped : nullptr); });
+      break;
+    }
+    case fieldDate: {
+      DayMonthYear date{0, 0, 0};
+      PA_GetDateField(table, field, &date.day, &date.month, &date.year);
+      WriteDateRow(start, date);
+      break;
+    }
+    case fieldBoolean:
+      WriteRow(start, PA_GetBooleanField(table, field));
+      break;
+    case fieldInteger:
+      WriteRow(start, PA_GetIntegerField(table, field));
+      break;
+    case fieldLongint:
+      WriteRow(start, PA_GetLongintField(table, field));
+      break;
+    case fieldTime:
+      WriteTimeRow(start, PA_GetTimeField(table, field));
+      break;
+    case fieldBlob:
+      CopyIntoSlot(start, elementSize, [&](char* to) { return PA_GetBlobField(table, field, to); });
+      break;
+    default:
+      return 1;
+  }
+  return 0;
+}
+
+int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
+  if (buffer == nullptr) return 1;
+  const char* const start = static_cast<const char*>(buffer);
+  const SQLLEN entry = EntryOf(lengths, 0);
+  switch (kind) {
+    case fieldString:
+      // The string is cut at the reported length, but only where that lies inside the slot.
+      PA_SetStringField(table, field, StringRow(start, entry, lengths != nullptr).chars);
+      break;
+    case fieldReal:
+      PA_SetRealField(table, field, ReadRow<double>(start));
+      break;
+    case fieldText:
+      PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot));
+      break;
+    case fieldPicture:
+      // The field takes exactly the fetched size, within what the buffer was bound for.
+      if (lengths != nullptr)
+        PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
+      break;
+    case fieldDate: {
+      const DayMonthYear date = ReadDateRow(start);
+      PA_SetDateField(table, field, date.day, date.month, date.year);
+      break;
+    }
+    case fieldBoolean:
+      PA_SetBooleanField(table, field, ReadRow<uint8_t>(start));
+      break;
+    case fieldInteger:
+      PA_SetIntegerField(table, field, ReadRow<int16_t>(start));
+      break;
+    case fieldLongint:
+      PA_SetLongintField(table, field, ReadRow<int32_t>(start));
+      break;
+    case fieldTime:
+      PA_SetTimeField(table, field, ReadTimeRow(start));
+      break;
+    case fieldBlob:
+      if (lengths != nullptr) PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
+      break;
+    default:
+      return 1;
+  }
+  return 0;
+}
+
+int32_t VariantField::GetStrLen(long) const {
+  switch (kind) {
+    case fieldString: {
+      char scratch[kStringSlot] = {0};
+      PA_GetStringField(table, field, scratch);
+      return TerminatedLength(scratch, kStringSlot);
+    }
+    case fieldText:
+      return SlotCount(PA_GetTextField(table, field, nullptr), kTextSlot);
+    case fieldPicture:
+      return SlotCount(PA_GetPictureField(table, field, nullptr, nullptr), elementSize);
+    case fieldBlob:
+      return SlotCount(PA_GetBlobField(table, field, nullptr), elementSize);
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,116 @@
+#include "variant/variant_var.h"
+
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "hostapi/handles.h"
+#include "hostapi/variables.h"
+#include "variant/length_entry.h"
+#include "variant/row_layout.h"
+
+namespace {
+
+// The scope byte of a pointer to an interprocess variable, and the prefix that names one.
+constexpr char kScopeInterprocess = 2;
+constexpr char kInterprocessPrefix[] = "<>";
+
+// The ODBC side of every variable kind that a binding can carry. A picture array is typed as
+// binary so that a binding can be declared, but it has no size and no transfer.
+const KindMapping& VarKindMapping(int32_t kind) {
+  static const KindMapping kReal{8, 0, SQL_C_DOUBLE, SQL_DOUBLE};
+  static const KindMapping kText{1, kTextSlot, SQL_C_CHAR, SQL_CHAR};
+  static const KindMapping kDate{6, 0, SQL_C_TYPE_DATE, SQL_TYPE_DATE};
+  static const KindMapping kBoolean{1, 0, SQL_C_BIT, SQL_BIT};
+  static const KindMapping kLongint{4, 0, SQL_C_SLONG, SQL_INTEGER};
+  static const KindMapping kBinary{1, kSizeOfValue, SQL_C_BINARY, SQL_BINARY};
+  static const KindMapping kTime{6, 0, SQL_C_TYPE_TIME, SQL_TYPE_TIME};
+  static const KindMapping kInteger{2, 0, SQL_C_SSHORT, SQL_SMALLINT};
+  static const KindMapping kPictureArray{0, 0, SQL_C_BINARY, SQL_BINARY};
+  static const KindMapping kString{1, kStringSlot, SQL_C_CHAR, SQL_CHAR};
+  switch (kind) {
+    case kindReal:
+    case kindArrayReal:
+      return kReal;
+    case kindText:
+    case kindArrayText:
+      return kText;
+    case kindDate:
+    case kindArrayDate:
+      return kDate;
+    case kindBoolean:
+    case kindArrayBoolean:
+      return kBoolean;
+    case kindLongint:
+    case kindArrayLongint:
+      return kLongint;
+    case kindPicture:
+    case kindBlob:
+      return kBinary;
+    case kindTime:
+      return kTime;
+    case kindArrayInteger:
+      return kInteger;
+    case kindArrayPicture:
+      return kPictureArray;
+    case kindString:
+    case kindArrayString:
+      return kString;
+    default:
+      return kUnmapped;
+  }
+}
+
+}  // namespace
+
+VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
+                       PA_VariableKind variableKind, char variableScope)
+    : scope(variableScope), value(variableValue), kind(variableKind), name{}, lookupName{} {
+  if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
+  const bool prefixed = std::strncmp(name, kInterprocessPrefix, 2) == 0;
+  std::snprintf(lookupName, sizeof lookupName, "%s%s",
+                scope == kScopeInterprocess && !prefixed ? kInterprocessPrefix : "", name);
+  const int32_t count = PA_GetArrayNbElements(value);
+  elementCount = count > 0 ? count : 0;
+  typeSize = LookUpTypeSize();
+  elementSize = LookUpVarSize();
+}
+
+const KindMapping& VariantVar::Mapping() const { return VarKindMapping(kind); }
+
+int32_t VariantVar::LookUpTypeSize() const { return Mapping().typeSize; }
+
+int32_t VariantVar::LookUpVarSize() const {
+  return ElementSizeOf(Mapping(), [this] {
+    return kind == kindPicture ? PA_GetPictureVariable(value, nullptr, nullptr)
+                               : PA_GetBlobVariable(value, nullptr);
+  });
+}
+
+int16_t VariantVar::MapToCType() const { return Mapping().cType; }
+
+int16_t VariantVar::MapToSQLDataType() const { return Mapping().sqlType; }
+
+void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
+  if (pointer == nullptr) return;
+  PointerBlock& block = *pointer;
+  block.pointerClass = 1;
+  block.scope = static_cast<uint8_t>(scope);
+  // The record's name field holds a length byte and at most 31 characters: a longer stored name
+  // is cut there rather than written over the element index.
+  const int32_t length = TerminatedLength(name, static_cast<int32_t>(sizeof block.u.name) - 1);
+  block.u.name[0] = static_cast<uint8_t>(length);
+  PA_MoveBlock(name, block.u.name + 1, length);
+  block.index = -1;
+}
+
+PA_Variable VariantVar::ReadCurrent() const { return PA_GetVariable(lookupName); }
+
+void VariantVar::WriteBack(const PA_Variable& current) const {
+  PA_SetVariable(lookupName, current, 0);
+}
+
+long VariantVar::BoundRows(long rowCount) const {
+  return rowCount < elementCount ? rowCount : elementCount;
+}

@@ -1,0 +1,75 @@
+// The wrapper of a host variable or host array, designated by its name. Every transfer reads the
+// variable again by that name, so it sends and updates what the variable holds at that moment;
+// the value captured at binding time only fixes the sizes of the buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "hostapi/arrays.h"
+#include "hostapi/records.h"
+#include "variant/variant_abstract.h"
+
+class VariantVar : public VariantAbstract {
+ public:
+  // Longest name kept: host names are shorter, but a pointer record could claim more.
+  static constexpr int kNameCapacity = 50;
+
+  // A null name leaves the name empty. The element count and the picture or BLOB size are taken
+  // from `value` here and never refreshed.
+  VariantVar(const char* name, PA_Variable value, PA_VariableKind kind, char scope);
+
+  int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
+  int16_t UpdateBuffer(void* buffer, long rowCount) const override;
+  int32_t GetStrLen(long row) const override;
+  int16_t MapToCType() const override;
+  int16_t MapToSQLDataType() const override;
+  void GetVarPointer(PointerBlock*& pointer) const override;
+
+  const char* Name() const { return name; }
+  PA_VariableKind Kind() const { return kind; }
+
+ protected:
+  // The variable's value now, and writing a changed copy back under the same name: one host
+  // read and one host write per transfer.
+  PA_Variable ReadCurrent() const;
+  void WriteBack(const PA_Variable& current) const;
+
+  // Rows that a host-to-buffer transfer fills: the array's elements of binding time, as far as
+  // the buffer's rows go.
+  long BoundRows(long rowCount) const;
+
+  // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
+  // sets element `index` (1-based) from buffer row `row`. Rows past what the host let the array
+  // grow to are dropped, so a refused resize never writes outside the element block.
+  template <typename Store>
+  static void AppendRows(PA_Variable& current, long rowCount, Store store);
+
+ private:
+  int32_t LookUpTypeSize() const;
+  int32_t LookUpVarSize() const;
+  const KindMapping& Mapping() const;
+
+  void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+                     long rowCount) const;
+
+  char scope;
+  PA_Variable value;
+  PA_VariableKind kind;
+  char name[kNameCapacity + 1];
+  // The name the transfers look the variable up by. A pointer to an interprocess variable holds
+  // its name without the interprocess prefix and says "interprocess" by its scope alone; a lookup
+  // by that bare name would reach the process variable of the same name instead.
+  char lookupName[kNameCapacity + 3];
+};
+
+template <typename Store>
+void VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
+  const int32_t present = PA_GetArrayNbElements(current);
+  if (present < 0 || rowCount <= 0) return;
+  const long room = static_cast<long>(INT32_MAX) - present;
+  const int32_t wanted = present + static_cast<int32_t>(rowCount < room ? rowCount : room);
+  PA_ResizeArray(&current, wanted);
+  const int32_t grown = PA_GetArrayNbElements(current);
+  for (int32_t index = present + 1; index <= grown && index <= wanted; ++index)
+    store(index, static_cast<long>(index - present - 1));
+}
