@@ -5,6 +5,7 @@
 
 #include "hostapi/convert.h"
 #include "hostapi/handles.h"
+#include "hostapi/unaligned.h"
 #include "hostapi/variables.h"
 
 const uint8_t tabTrue[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
@@ -31,19 +32,7 @@ int64_t ElementSize(int32_t kind) {
   }
 }
 
-template <typename T>
-T Load(const char* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename T>
-void Store(char* at, const T& value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
-int32_t StringSizeIn(const char* block) { return Load<int16_t>(block); }
+int32_t StringSizeIn(const char* block) { return LoadUnaligned<int16_t>(block); }
 
 // Offset of element `index` from the start of a block of `kind`; booleans are addressed by bit.
 int64_t ElementOffset(int32_t kind, const char* block, int32_t index) {
@@ -87,13 +76,13 @@ void ReleaseElements(const PA_Variable& array, int32_t first, int32_t last) {
       if (kind == kindArray2D) {
         PA_ClearVariable(element);  // the host releases the row's block and what it holds
       } else if (kind == kindArrayText) {
-        const TextElement text = Load<TextElement>(element);
+        const TextElement text = LoadUnaligned<TextElement>(element);
         if (text.handle != nullptr) PA_DisposeHandle(text.handle);
-        Store(element, TextElement{0, nullptr});
+        StoreUnaligned(element, TextElement{0, nullptr});
       } else {
-        const auto picture = Load<PA_Handle>(element);
+        const auto picture = LoadUnaligned<PA_Handle>(element);
         if (picture != nullptr) PA_DisposeHandle(picture);
-        Store(element, PA_Handle{nullptr});
+        StoreUnaligned(element, PA_Handle{nullptr});
       }
     }
   }
@@ -190,17 +179,17 @@ PA_Variable PA_GetArrayInArray(const PA_Variable& array, int32_t index) {
 
 int16_t PA_GetIntegerInArray(const PA_Variable& array, int32_t index) {
   const char* element = ElementIn(array, kindArrayInteger, index);
-  return element != nullptr ? Load<int16_t>(element) : 0;
+  return element != nullptr ? LoadUnaligned<int16_t>(element) : 0;
 }
 
 int32_t PA_GetLongintInArray(const PA_Variable& array, int32_t index) {
   const char* element = ElementIn(array, kindArrayLongint, index);
-  return element != nullptr ? Load<int32_t>(element) : 0;
+  return element != nullptr ? LoadUnaligned<int32_t>(element) : 0;
 }
 
 double PA_GetRealInArray(const PA_Variable& array, int32_t index) {
   const char* element = ElementIn(array, kindArrayReal, index);
-  return element != nullptr ? Load<double>(element) : 0.0;
+  return element != nullptr ? LoadUnaligned<double>(element) : 0.0;
 }
 
 void PA_GetDateInArray(const PA_Variable& array, int32_t index, int16_t* day, int16_t* month,
@@ -221,7 +210,7 @@ void PA_GetStringInArray(const PA_Variable& array, int32_t index, char* buffer) 
 
 int32_t PA_GetTextInArray(const PA_Variable& array, int32_t index, char* buffer) {
   const char* element = ElementIn(array, kindArrayText, index);
-  return element != nullptr ? ToUserText(Load<TextElement>(element).handle, buffer) : 0;
+  return element != nullptr ? ToUserText(LoadUnaligned<TextElement>(element).handle, buffer) : 0;
 }
 
 uint8_t PA_GetBooleanInArray(const PA_Variable& array, int32_t index) {
@@ -230,15 +219,15 @@ uint8_t PA_GetBooleanInArray(const PA_Variable& array, int32_t index) {
 }
 
 void PA_SetIntegerInArray(const PA_Variable& array, int32_t index, int16_t value) {
-  if (char* element = ElementIn(array, kindArrayInteger, index)) Store(element, value);
+  if (char* element = ElementIn(array, kindArrayInteger, index)) StoreUnaligned(element, value);
 }
 
 void PA_SetLongintInArray(const PA_Variable& array, int32_t index, int32_t value) {
-  if (char* element = ElementIn(array, kindArrayLongint, index)) Store(element, value);
+  if (char* element = ElementIn(array, kindArrayLongint, index)) StoreUnaligned(element, value);
 }
 
 void PA_SetRealInArray(const PA_Variable& array, int32_t index, double value) {
-  if (char* element = ElementIn(array, kindArrayReal, index)) Store(element, value);
+  if (char* element = ElementIn(array, kindArrayReal, index)) StoreUnaligned(element, value);
 }
 
 void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int16_t month,
@@ -265,10 +254,10 @@ void PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* byte
   char* block = PA_LockHandle(handle);
   if (block != nullptr) {
     char* element = block + ElementOffset(kindArrayText, block, index);
-    const TextElement old = Load<TextElement>(element);
+    const TextElement old = LoadUnaligned<TextElement>(element);
     if (old.handle != nullptr) PA_DisposeHandle(old.handle);
     const PA_Handle text = FromUserText(bytes, &length);
-    Store(element, TextElement{static_cast<int16_t>(length), text});
+    StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
   }
   PA_UnlockHandle(handle);
 }

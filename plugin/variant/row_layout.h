@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hostapi/unaligned.h"
+
 // Slot sizes of the character kinds: a text holds up to 16000 bytes (no terminator needed), a
 // string up to 255 characters and its NUL.
 constexpr int32_t kTextSlot = 16000;
@@ -23,14 +25,12 @@ inline const char* RowAt(const void* buffer, long row, long stride) {
 
 template <typename T>
 T ReadRow(const char* row) {
-  T value;
-  std::memcpy(&value, row, sizeof value);
-  return value;
+  return LoadUnaligned<T>(row);
 }
 
 template <typename T>
 void WriteRow(char* row, const T& value) {
-  std::memcpy(row, &value, sizeof value);
+  StoreUnaligned(row, value);
 }
 
 // Dates and times as the host gives and takes them: day, month, year, and seconds.
