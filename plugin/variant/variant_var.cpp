@@ -85,7 +85,8 @@ void VariantVar::MakeLookupName() {
                                        "%s%s", prefix, name);
   hostName[0] = static_cast<uint8_t>(length);
   // A compiled database takes a name's bytes as they stand; an interpreted one converts them to
-  // the host's characters, so they are given in the plug-in's.
+  // the host's characters, so they are given in the plug-in's (a character that the plug-in's set
+  // lacks cannot make that round trip, and such a name is not found).
   if (PA_IsCompiled() == 1)
     std::memcpy(lookupName, hostName + 1, static_cast<size_t>(length) + 1);
   else
