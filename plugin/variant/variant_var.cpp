@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostapi/convert.h"
 #include "hostapi/handles.h"
 #include "hostapi/variables.h"
 #include "variant/length_entry.h"
@@ -68,13 +69,28 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
                        PA_VariableKind variableKind, char variableScope)
     : scope(variableScope), value(variableValue), kind(variableKind), name{}, lookupName{} {
   if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
-  const bool prefixed = std::strncmp(name, kInterprocessPrefix, 2) == 0;
-  std::snprintf(lookupName, sizeof lookupName, "%s%s",
-                scope == kScopeInterprocess && !prefixed ? kInterprocessPrefix : "", name);
+  MakeLookupName();
   const int32_t count = PA_GetArrayNbElements(value);
   elementCount = count > 0 ? count : 0;
   typeSize = LookUpTypeSize();
   elementSize = LookUpVarSize();
+}
+
+void VariantVar::MakeLookupName() {
+  // The host's length-prefixed form first: the prefix, then the pointer's bytes.
+  const bool prefixed = std::strncmp(name, kInterprocessPrefix, 2) == 0;
+  const char* prefix = scope == kScopeInterprocess && !prefixed ? kInterprocessPrefix : "";
+  uint8_t hostName[1 + 2 + kNameCapacity + 1] = {0};  // length, prefix, name, NUL
+  const int32_t length = std::snprintf(reinterpret_cast<char*>(hostName) + 1, sizeof hostName - 1,
+                                       "%s%s", prefix, name);
+  hostName[0] = static_cast<uint8_t>(length);
+  // A compiled database takes a name's bytes as they stand; an interpreted one converts them to
+  // the host's characters, so they are given in the plug-in's (a character that the plug-in's set
+  // lacks cannot make that round trip, and such a name is not found).
+  if (PA_IsCompiled() == 1)
+    std::memcpy(lookupName, hostName + 1, static_cast<size_t>(length) + 1);
+  else
+    ToUserString(hostName, lookupName);
 }
 
 const KindMapping& VariantVar::Mapping() const { return VarKindMapping(kind); }

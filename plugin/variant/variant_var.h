@@ -14,8 +14,9 @@ class VariantVar : public VariantAbstract {
   // Longest name kept: host names are shorter, but a pointer record could claim more.
   static constexpr int kNameCapacity = 50;
 
-  // A null name leaves the name empty. The element count and the picture or BLOB size are taken
-  // from `value` here and never refreshed.
+  // `name` is the name as the variable's pointer holds it, in the host's characters; a null name
+  // leaves it empty. The element count and the picture or BLOB size are taken from `value` here
+  // and never refreshed.
   VariantVar(const char* name, PA_Variable value, PA_VariableKind kind, char scope);
 
   int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
@@ -48,6 +49,7 @@ class VariantVar : public VariantAbstract {
   int32_t LookUpTypeSize() const;
   int32_t LookUpVarSize() const;
   const KindMapping& Mapping() const;
+  void MakeLookupName();
 
   void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;
@@ -56,10 +58,12 @@ class VariantVar : public VariantAbstract {
   PA_Variable value;
   PA_VariableKind kind;
   char name[kNameCapacity + 1];
-  // The name the transfers look the variable up by. A pointer to an interprocess variable holds
-  // its name without the interprocess prefix and says "interprocess" by its scope alone; a lookup
-  // by that bare name would reach the process variable of the same name instead.
-  char lookupName[kNameCapacity + 3];
+  // The name the transfers look the variable up by, in the form a variable read takes. A pointer
+  // holds the name in the host's characters and without the interprocess prefix (it says
+  // "interprocess" by its scope alone), while a read by name converts an interpreted database's
+  // names from the plug-in's characters and goes by the prefix: the bare pointer name would miss a
+  // name with accented letters, or reach the process variable of the same name.
+  char lookupName[256];
 };
 
 template <typename Store>

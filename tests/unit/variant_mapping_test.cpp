@@ -68,6 +68,9 @@ TEST_F(VariantMapping, EveryVariableKindHasItsTypesAndSizes) {
        {2, 6, 0, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 12}},
       {"text array of 2", [&] { return host::TextArray(Host(), {"", "a", "b"}); },
        {2, 1, 16000, SQL_C_CHAR, SQL_CHAR, 32000}},
+      // More bytes than a 32-bit count holds: the length must not wrap round.
+      {"text array of 140000", [&] { return host::NewArray(h, kindArrayText, 140000); },
+       {140000, 1, 16000, SQL_C_CHAR, SQL_CHAR, 2240000000L}},
       {"picture array of 2", [&] { return host::NewArray(h, kindArrayPicture, 2); },
        {2, 0, 0, SQL_C_BINARY, SQL_BINARY, 0}},
       {"string array of 10", [&] { return host::NewArray(h, kindArrayString, 10, 81); },

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "pointers.h"
 #include "variant/row_layout.h"
 #include "variant_fixture.h"
 
@@ -164,6 +165,44 @@ TEST_F(VariantVarTransfer, AnInterprocessVariableIsReachedByItsScope) {
   variant.GetVarPointer(target);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(pointer.u.name + 1), pointer.u.name[0]), "shared");
   EXPECT_EQ(pointer.scope, 2);
+}
+
+TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
+  // A binding keeps the name as the pointer holds it, in the host's characters; the transfers
+  // must reach that variable whether the database runs interpreted or compiled.
+  const struct {
+    const char* label;
+    PointerBlock pointer;
+    bool interprocess;
+  } cases[] = {
+      {"process", host::VariablePointer("prix_été"), false},
+      {"interprocess", host::InterprocessPointer("prix_été"), true},
+  };
+  for (bool compiled : {false, true}) {
+    Variables().SetCompiled(compiled);
+    for (const auto& c : cases) {
+      const std::string label = std::string(c.label) + (compiled ? ", compiled" : ", interpreted");
+      Variables().Set("prix_été", host::LongintValue(41), c.interprocess);
+      Variables().Set("prix_été", host::LongintValue(-1), !c.interprocess);
+      const std::string hostName(reinterpret_cast<const char*>(c.pointer.u.name + 1), c.pointer.u.name[0]);
+      VariantVar variant(hostName.c_str(), Variables().Get("prix_été", c.interprocess), kindLongint,
+                         static_cast<char>(c.pointer.scope));
+      BoundBuffers b(variant);
+      variant.UpdateBuffer(b.data.get(), b.rows);
+      EXPECT_EQ(ReadRow<int32_t>(b.data.get()), 41) << label;
+      WriteRow(b.data.get(), int32_t{42});
+      ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", c.interprocess)), 42) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", !c.interprocess)), -1) << label;
+
+      // A pointer rebuilt from the wrapper holds the host's bytes again.
+      PointerBlock rebuilt{};
+      PointerBlock* target = &rebuilt;
+      variant.GetVarPointer(target);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rebuilt.u.name + 1), rebuilt.u.name[0]), hostName)
+          << label;
+    }
+  }
 }
 
 TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutToIt) {
