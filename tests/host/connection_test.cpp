@@ -162,6 +162,8 @@ TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
       {SQL_HANDLE_ENV, 4711, SQL_SUCCESS, true},
       {SQL_HANDLE_ENV, open, SQL_SUCCESS, true},
       {SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
+      // The type is a 16-bit number: the bits above it do not choose the handle.
+      {0x10000 + SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
       // A non-zero ID that names nothing goes on as a null handle, and the driver manager says so.
       {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, false},
       {SQL_HANDLE_STMT, open, SQL_INVALID_HANDLE, true},  // any other type: a null handle too

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "command_numbers.h"
 #include "plugin_fixture.h"
 
 class EntryTest : public PluginTest {
@@ -13,6 +17,29 @@ TEST_F(EntryTest, InitialisationAnswers1632AndStoresTheCallback) {
   }
   // Initialisation reaches no host service but the driver manager's: no alert.
   EXPECT_TRUE(Host().Alerts().empty());
+}
+
+// The record is pointer-sized words: the plug-in reads the fourth and writes the fifth, whole,
+// and leaves every other word as the host filled it.
+TEST_F(EntryTest, InitialisationTouchesOnlyTheAnswerWordAndKeepsTheCallback) {
+  const intptr_t untouched = static_cast<intptr_t>(UINTPTR_MAX / 3);
+  for (int32_t selector : {-200, -1}) {
+    SCOPED_TRACE(selector);
+    intptr_t record[6] = {untouched, untouched, untouched,
+                          reinterpret_cast<intptr_t>(&host::EmulatedHost::Callback), untouched,
+                          untouched};
+    Host().ClearCalls();
+    EXPECT_EQ(Host().Invoke(selector, reinterpret_cast<void**>(record)), host::kResultNotWritten);
+    EXPECT_EQ(record[4], 1632);
+    for (int word : {0, 1, 2, 5}) EXPECT_EQ(record[word], untouched) << "word " << word;
+
+    // The callback it stored is the one later commands reach the host through.
+    auto call = Call();
+    call->AddString("OnError");
+    call->Run(host::kODBC_SetErrorHandler);  // it asks the host for the method's ID
+    const auto& calls = Host().Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), kSelMethodID), calls.end());
+  }
 }
 
 TEST_F(EntryTest, SelectorsOutsideTheTableLeaveTheResultUntouched) {

@@ -1,6 +1,7 @@
-// ODBC_SetErrorHandler (command 59) through the shipped module. No command of the module raises an
-// error yet, so what the handler then receives is tested on the error reporter itself
-// (tests/unit/error_reporter_test.cpp); here: what the command sends to the host and writes.
+// ODBC_SetErrorHandler (command 59) through the shipped module: what the command sends to the
+// host and writes. What the handler then receives is tested on the error reporter itself
+// (tests/unit/error_reporter_test.cpp) and through the connection commands
+// (tests/host/connection_errors_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
