@@ -19,7 +19,8 @@ class HandleStore {
   HandleStore(const HandleStore&) = delete;
   HandleStore& operator=(const HandleStore&) = delete;
 
-  // Null when `size` is negative or above the limit set with RefuseSizesAbove.
+  // A block of `size` uncleared bytes; null when `size` is negative or above the limit set with
+  // RefuseSizesAbove.
   PA_Handle New(int32_t size);
   PA_Handle NewFrom(const std::string& bytes);
   // False when the handle is not a live one.
