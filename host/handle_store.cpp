@@ -39,8 +39,14 @@ PA_Handle HandleStore::NewFrom(const std::string& bytes) {
   return handle;
 }
 
-bool HandleStore::Dispose(PA_Handle handle) {
+std::unordered_map<PA_Handle, HandleStore::Block>::iterator HandleStore::Find(PA_Handle handle) {
   auto it = blocks_.find(handle);
+  if (it == blocks_.end() && handle != nullptr) ++staleUses_;
+  return it;
+}
+
+bool HandleStore::Dispose(PA_Handle handle) {
+  auto it = Find(handle);
   if (it == blocks_.end()) return false;
   std::free(*handle);
   delete handle;
@@ -49,7 +55,7 @@ bool HandleStore::Dispose(PA_Handle handle) {
 }
 
 bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end() || !Allowed(size) || refuseResizes_) return false;
   Block& info = it->second;
   const auto newSize = static_cast<std::size_t>(size);
@@ -75,14 +81,14 @@ int32_t HandleStore::Size(PA_Handle handle) const {
 }
 
 char* HandleStore::Lock(PA_Handle handle) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end()) return nullptr;
   ++it->second.locks;
   return *handle;
 }
 
 bool HandleStore::Unlock(PA_Handle handle) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end()) return false;
   if (it->second.locks > 0) --it->second.locks;
   return true;
