@@ -169,8 +169,11 @@ void TableStore::Read(HostCallBlock& b) {
     std::memcpy(b.string + 1, value.string.data(), value.string.size());
   } else if (TakesHandle(field->kind)) {
     b.valueHandle = reinterpret_cast<intptr_t>(value.handle);
+    // A field that holds no text yet is an empty one: length 0, not the -1 of an unknown handle.
     if (field->kind == fieldText)
-      b.textLength = static_cast<int16_t>(host_.Handles().Size(value.handle));
+      b.textLength = value.handle != nullptr
+                         ? static_cast<int16_t>(host_.Handles().Size(value.handle))
+                         : int16_t{0};
   }
   // The handle read stays the field's: the reader copies from it and does not release it.
   b.error = field->readError;
