@@ -99,6 +99,12 @@ bool HandleStore::IsLocked(PA_Handle handle) const {
   return it != blocks_.end() && it->second.locks > 0;
 }
 
+std::size_t HandleStore::LockedCount() const {
+  std::size_t locked = 0;
+  for (const auto& entry : blocks_) locked += entry.second.locks > 0 ? 1 : 0;
+  return locked;
+}
+
 std::string HandleStore::Bytes(PA_Handle handle) const {
   auto it = blocks_.find(handle);
   if (it == blocks_.end()) return {};

@@ -41,6 +41,9 @@ class HandleStore {
   // IsLive for a request on the handle (a size or a text read): a stale one is counted.
   bool CheckLive(PA_Handle handle) { return Find(handle) != blocks_.end(); }
   bool IsLocked(PA_Handle handle) const;
+  // How many live blocks are locked now. The plug-in unlocks what it locked before each of its
+  // operations returns, so between operations this is 0.
+  std::size_t LockedCount() const;
   std::size_t LiveCount() const { return blocks_.size(); }
   // The block's bytes; empty for an unknown handle.
   std::string Bytes(PA_Handle handle) const;

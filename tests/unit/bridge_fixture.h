@@ -21,6 +21,7 @@ class BridgeTest : public ::testing::Test {
   void TearDown() override {
     // A released handle used again, or released twice, is a fault whatever the test looked at.
     EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
+    EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";
     gCallZorvan = nullptr;
     host_.reset();
   }
