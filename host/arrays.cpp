@@ -49,9 +49,11 @@ std::size_t BlockSize(int32_t kind, int32_t count, int16_t stringSize) {
 
 PA_Variable NewArray(HandleStore& handles, int32_t kind, int32_t count, int16_t stringSize) {
   if (!IsArrayKind(kind) || count < 0) throw std::invalid_argument("not an array kind or count");
-  // A fresh block is zero-filled: empty elements of every kind read as zero bytes.
-  PA_Handle block = handles.New(static_cast<int32_t>(BlockSize(kind, count, stringSize)));
+  const auto size = BlockSize(kind, count, stringSize);
+  PA_Handle block = handles.New(static_cast<int32_t>(size));
   if (block == nullptr) throw std::runtime_error("the handle store refused an array block");
+  // Empty elements of every kind are zero bytes.
+  std::memset(*block, 0, size);
   if (kind == kindArrayString) std::memcpy(*block, &stringSize, sizeof stringSize);
   return EmptyHead(kind, count, block);
 }

@@ -128,7 +128,7 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
       ok = handles_.SetSize(handle, size);
       break;
     case kHandleGetSize: {
-      const int32_t current = handles_.Size(handle);
+      const int32_t current = handles_.CheckLive(handle) ? handles_.Size(handle) : -1;
       ok = current >= 0;
       b.param2 = ok ? current : 0;
       break;
@@ -180,7 +180,7 @@ void EmulatedHost::TextService(HostCallBlock& b) {
     case kTextToAnsi:
     case kTextCopyOut: {
       auto handle = AddressIn<char*>(b.handle);
-      if (!handles_.IsLive(handle)) {
+      if (!handles_.CheckLive(handle)) {
         b.param4 = 0;
         b.error = kHostError;
         return;

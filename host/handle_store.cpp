@@ -4,6 +4,17 @@
 #include <cstring>
 
 namespace host {
+namespace {
+
+// The host does not clear the blocks it makes or the bytes it adds to one: they hold this pattern,
+// which a reader that relies on zeros would notice.
+constexpr unsigned char kUncleared = 0xA5;
+
+// Exactly `size` bytes, so that the sanitizers see a read or write just past a block's end; a
+// zero-sized block still gets an address of its own, as the host's do.
+char* Allocate(std::size_t size) { return static_cast<char*>(std::malloc(size == 0 ? 1 : size)); }
+
+}  // namespace
 
 HandleStore::~HandleStore() {
   for (auto& entry : blocks_) {
@@ -14,9 +25,9 @@ HandleStore::~HandleStore() {
 
 PA_Handle HandleStore::New(int32_t size) {
   if (!Allowed(size)) return nullptr;
-  // A zero-sized block still gets an address of its own, as the host's do.
-  char* block = static_cast<char*>(std::calloc(1, static_cast<std::size_t>(size) + 1));
+  char* block = Allocate(static_cast<std::size_t>(size));
   if (block == nullptr) return nullptr;
+  std::memset(block, kUncleared, static_cast<std::size_t>(size));
   PA_Handle handle = new char*(block);
   blocks_[handle] = Block{static_cast<std::size_t>(size), 0};
   return handle;
@@ -28,8 +39,14 @@ PA_Handle HandleStore::NewFrom(const std::string& bytes) {
   return handle;
 }
 
-bool HandleStore::Dispose(PA_Handle handle) {
+std::unordered_map<PA_Handle, HandleStore::Block>::iterator HandleStore::Find(PA_Handle handle) {
   auto it = blocks_.find(handle);
+  if (it == blocks_.end() && handle != nullptr) ++staleUses_;
+  return it;
+}
+
+bool HandleStore::Dispose(PA_Handle handle) {
+  auto it = Find(handle);
   if (it == blocks_.end()) return false;
   std::free(*handle);
   delete handle;
@@ -38,7 +55,7 @@ bool HandleStore::Dispose(PA_Handle handle) {
 }
 
 bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end() || !Allowed(size) || refuseResizes_) return false;
   Block& info = it->second;
   const auto newSize = static_cast<std::size_t>(size);
@@ -48,12 +65,10 @@ bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
     info.size = newSize;
     return true;
   }
-  char* moved = static_cast<char*>(std::malloc(newSize + 1));
+  char* moved = Allocate(newSize);
   if (moved == nullptr) return false;
   std::memcpy(moved, *handle, newSize < info.size ? newSize : info.size);
-  // The host does not clear what it adds: fill it with a pattern that a reader would notice.
-  if (newSize > info.size) std::memset(moved + info.size, 0xA5, newSize - info.size);
-  moved[newSize] = 0;
+  if (newSize > info.size) std::memset(moved + info.size, kUncleared, newSize - info.size);
   std::free(*handle);
   *handle = moved;
   info.size = newSize;
@@ -66,14 +81,14 @@ int32_t HandleStore::Size(PA_Handle handle) const {
 }
 
 char* HandleStore::Lock(PA_Handle handle) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end()) return nullptr;
   ++it->second.locks;
   return *handle;
 }
 
 bool HandleStore::Unlock(PA_Handle handle) {
-  auto it = blocks_.find(handle);
+  auto it = Find(handle);
   if (it == blocks_.end()) return false;
   if (it->second.locks > 0) --it->second.locks;
   return true;
@@ -82,6 +97,12 @@ bool HandleStore::Unlock(PA_Handle handle) {
 bool HandleStore::IsLocked(PA_Handle handle) const {
   auto it = blocks_.find(handle);
   return it != blocks_.end() && it->second.locks > 0;
+}
+
+std::size_t HandleStore::LockedCount() const {
+  std::size_t locked = 0;
+  for (const auto& entry : blocks_) locked += entry.second.locks > 0 ? 1 : 0;
+  return locked;
 }
 
 std::string HandleStore::Bytes(PA_Handle handle) const {

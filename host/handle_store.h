@@ -19,7 +19,8 @@ class HandleStore {
   HandleStore(const HandleStore&) = delete;
   HandleStore& operator=(const HandleStore&) = delete;
 
-  // Null when `size` is negative or above the limit set with RefuseSizesAbove.
+  // A block of `size` uncleared bytes; null when `size` is negative or above the limit set with
+  // RefuseSizesAbove.
   PA_Handle New(int32_t size);
   PA_Handle NewFrom(const std::string& bytes);
   // False when the handle is not a live one.
@@ -33,7 +34,16 @@ class HandleStore {
   bool Unlock(PA_Handle handle);
 
   bool IsLive(PA_Handle handle) const { return blocks_.count(handle) != 0; }
+  // How many requests named a handle that is neither null nor live: one released already (a
+  // double release, a use after release) or never made. Each is refused, and no host gives a
+  // reason to make one, so tests expect none.
+  std::size_t StaleUses() const { return staleUses_; }
+  // IsLive for a request on the handle (a size or a text read): a stale one is counted.
+  bool CheckLive(PA_Handle handle) { return Find(handle) != blocks_.end(); }
   bool IsLocked(PA_Handle handle) const;
+  // How many live blocks are locked now. The plug-in unlocks what it locked before each of its
+  // operations returns, so between operations this is 0.
+  std::size_t LockedCount() const;
   std::size_t LiveCount() const { return blocks_.size(); }
   // The block's bytes; empty for an unknown handle.
   std::string Bytes(PA_Handle handle) const;
@@ -49,10 +59,13 @@ class HandleStore {
     int locks = 0;
   };
   bool Allowed(int32_t size) const { return size >= 0 && (limit_ < 0 || size <= limit_); }
+  // The live block of a request's handle, or none (a non-null handle then counts as stale).
+  std::unordered_map<PA_Handle, Block>::iterator Find(PA_Handle handle);
 
   std::unordered_map<PA_Handle, Block> blocks_;
   int32_t limit_ = -1;
   bool refuseResizes_ = false;
+  std::size_t staleUses_ = 0;
 };
 
 }  // namespace host

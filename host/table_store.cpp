@@ -135,6 +135,11 @@ const TableStore::Table& TableStore::TableAt(int16_t table) const {
   return it->second;
 }
 
+int16_t TableStore::SentLength(int32_t kind, PA_Handle handle) {
+  if (kind != fieldText) return -1;
+  return handle != nullptr ? static_cast<int16_t>(host_.Handles().Size(handle)) : int16_t{0};
+}
+
 const TableStore::Field* TableStore::Find(const HostCallBlock& b) const {
   auto table = tables_.find(b.tableNumber);
   if (table == tables_.end()) return nullptr;
@@ -169,8 +174,11 @@ void TableStore::Read(HostCallBlock& b) {
     std::memcpy(b.string + 1, value.string.data(), value.string.size());
   } else if (TakesHandle(field->kind)) {
     b.valueHandle = reinterpret_cast<intptr_t>(value.handle);
+    // A field that holds no text yet is an empty one: length 0, not the -1 of an unknown handle.
     if (field->kind == fieldText)
-      b.textLength = static_cast<int16_t>(host_.Handles().Size(value.handle));
+      b.textLength = value.handle != nullptr
+                         ? static_cast<int16_t>(host_.Handles().Size(value.handle))
+                         : int16_t{0};
   }
   // The handle read stays the field's: the reader copies from it and does not release it.
   b.error = field->readError;
@@ -187,6 +195,13 @@ void TableStore::Write(HostCallBlock& b) {
   }
   // A length beyond the area means the writer ran past it: refuse what it wrote.
   if (field->kind == fieldString && b.string[0] > kFieldStringMax) {
+    b.error = kHostError;
+    return;
+  }
+  // The length slot says how to take the handle: a text's byte count, -1 for a BLOB or a picture.
+  // Another value means the writer filled the record wrongly: refuse it, and release the handle.
+  if (TakesHandle(field->kind) && b.textLength != SentLength(field->kind, handle)) {
+    host_.Handles().Dispose(handle);
     b.error = kHostError;
     return;
   }

@@ -78,6 +78,8 @@ class TableStore {
   void Properties(HostCallBlock& b);
   void Read(HostCallBlock& b);
   void Write(HostCallBlock& b);
+  // The length slot a write of a field of `kind` holding `handle` must carry.
+  int16_t SentLength(int32_t kind, PA_Handle handle);
 
   EmulatedHost& host_;
   std::map<int16_t, Table> tables_;

@@ -58,6 +58,16 @@ void VariableStore::Write(HostCallBlock& b, Table& table) {
     b.error = kHostError;
     return;
   }
+  // A text's length field is its handle's size: another value means the record was filled
+  // wrongly, and the host refuses it (the handle stays the writer's).
+  if (in->kind == kindText) {
+    const PA_Handle text = in->u.text.handle;
+    const int32_t size = text != nullptr ? host_.Handles().Size(text) : 0;
+    if (in->u.text.length != static_cast<int16_t>(size)) {
+      b.error = kHostError;
+      return;
+    }
+  }
   auto it = table.find(lastName_);
   if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, *in);
   table[lastName_] = *in;

@@ -19,6 +19,9 @@ class BridgeTest : public ::testing::Test {
     sErrorCode = 0;
   }
   void TearDown() override {
+    // A released handle used again, or released twice, is a fault whatever the test looked at.
+    EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
+    EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";
     gCallZorvan = nullptr;
     host_.reset();
   }

@@ -117,6 +117,20 @@ TEST_F(ConvertBridge, TextLengthIsCappedOnlyOnTheHostSetPath) {
   EXPECT_EQ(seen_[1].length, 40000);
 }
 
+// With the host's own set on the plug-in's side (as a build starts before it asks for ANSI),
+// texts travel both ways byte for byte.
+TEST_F(ConvertBridge, TextsInTheHostsOwnSetTravelUnconverted) {
+  sUserCharSet = 0;
+  int32_t length = static_cast<int32_t>(kMacRoman.size());
+  PA_Handle text = FromUserText(kMacRoman.data(), &length);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(Handles().Bytes(text), kMacRoman);
+  char buffer[8] = {0};
+  EXPECT_EQ(ToUserText(text, buffer), 6);
+  EXPECT_EQ(std::string(buffer, 6), kMacRoman);
+  PA_DisposeHandle(text);
+}
+
 TEST_F(ConvertBridge, DataIsCopiedUnconverted) {
   const std::string bytes("\x00\x8E\xFF\x80", 4);
   PA_Handle data = FromUserData(bytes.data(), 4);

@@ -175,8 +175,11 @@ TEST_F(FieldBridge, TextsAreCopiedOutAndWrittenInAHandleTheHostTakes) {
   EXPECT_FALSE(Handles().IsLive(old));
   EXPECT_EQ(Handles().LiveCount(), live);
 
+  // A field that holds no text reads as an empty one, with no host error.
   Tables().SetHandle(kTable, kText, nullptr);
+  sErrorCode = 5;
   EXPECT_EQ(PA_GetTextField(kTable, kText, buffer), 0);
+  EXPECT_EQ(sErrorCode, 0);
 }
 
 TEST_F(FieldBridge, BlobsAndPicturesKeepEveryByteAndTheTrailer) {

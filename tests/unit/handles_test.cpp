@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bridge_fixture.h"
+#include "hostapi/convert.h"
 #include "hostapi/handles.h"
 
 using HandleBridge = BridgeTest;
@@ -81,4 +82,30 @@ TEST(MoveBlock, OverlappingUpwardCopiesByteByByteInIncreasingOrder) {
   char bytes[8] = "ab-----";
   PA_MoveBlock(bytes, bytes + 2, 5);
   EXPECT_STREQ(bytes, "abababa");
+}
+
+// Outside the fixture, whose teardown expects no such request.
+TEST(StaleHandles, RequestsOnAReleasedHandleAreRefusedAndCounted) {
+  host::EmulatedHost emulated;
+  gCallZorvan = &host::EmulatedHost::Callback;
+  PA_Handle h = PA_NewHandle(4);
+  ASSERT_NE(h, nullptr);
+  PA_DisposeHandle(h);
+  EXPECT_EQ(emulated.Handles().StaleUses(), 0u);
+
+  // The released handle is only a number now: the host looks it up and never follows it.
+  PA_DisposeHandle(h);
+  EXPECT_NE(sErrorCode, 0);
+  EXPECT_EQ(PA_SetHandleSize(h, 8), 0);
+  EXPECT_EQ(PA_GetHandleSize(h), 0);
+  EXPECT_EQ(PA_LockHandle(h), nullptr);
+  PA_UnlockHandle(h);
+  EXPECT_EQ(ToUserText(h, nullptr), 0);
+  EXPECT_EQ(emulated.Handles().StaleUses(), 6u);
+
+  // A null handle names no block: asking its size is no stale use.
+  EXPECT_EQ(PA_GetHandleSize(nullptr), 0);
+  EXPECT_EQ(emulated.Handles().StaleUses(), 6u);
+  gCallZorvan = nullptr;
+  sErrorCode = 0;
 }
