@@ -60,3 +60,24 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
   sErrorCode = block.error;
   return value;
 }
+
+void PA_SetPointerVariable(PointerBlock* pointer, const char* hostName, uint8_t scope) {
+  if (pointer == nullptr) return;
+  pointer->pointerClass = kClassVariable;
+  pointer->scope = scope;
+  // The name field holds a length byte and at most 31 characters: a longer name is cut there
+  // rather than written over the element index.
+  const std::size_t capacity = sizeof pointer->u.name - 1;
+  const std::size_t length = hostName == nullptr ? 0 : strnlen(hostName, capacity);
+  pointer->u.name[0] = static_cast<uint8_t>(length);
+  if (length > 0) std::memcpy(pointer->u.name + 1, hostName, length);
+  pointer->index = -1;
+}
+
+void PA_SetPointerField(PointerBlock* pointer, int16_t table, int16_t field) {
+  if (pointer == nullptr) return;
+  // Class 0 stands for tables and fields alike; the non-zero field number makes it a field.
+  pointer->pointerClass = kClassTableOrField;
+  pointer->u.tableField.field = field;
+  pointer->u.tableField.table = table;
+}

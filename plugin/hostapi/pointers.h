@@ -23,6 +23,11 @@ void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_
 // (may be null) receives the element index held in the pointer.
 PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index);
 
+// Rewrite a pointer record so that it designates a whole variable (its name in the host's bytes,
+// cut at the 31 characters the record holds; element index -1) or a field of a table.
+void PA_SetPointerVariable(PointerBlock* pointer, const char* hostName, uint8_t scope);
+void PA_SetPointerField(PointerBlock* pointer, int16_t table, int16_t field);
+
 // The decoded form of one host pointer, filled when a binding validates it. Starts zero-filled.
 struct PointerStruct {
   enum Kind : int32_t { kVariable = 0, kField = 1, kUnusable = 2 };

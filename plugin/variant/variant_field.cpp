@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include "hostapi/fields.h"
+#include "hostapi/pointers.h"
 #include "variant/row_layout.h"
 
 namespace {
@@ -68,9 +69,5 @@ int16_t VariantField::MapToCType() const { return Mapping().cType; }
 int16_t VariantField::MapToSQLDataType() const { return Mapping().sqlType; }
 
 void VariantField::GetVarPointer(PointerBlock*& pointer) const {
-  if (pointer == nullptr) return;
-  // Class 0 stands for tables and fields alike; the non-zero field number makes it a field.
-  pointer->pointerClass = 0;
-  pointer->u.tableField.field = field;
-  pointer->u.tableField.table = table;
+  PA_SetPointerField(pointer, table, field);
 }

@@ -7,6 +7,7 @@
 
 #include "hostapi/convert.h"
 #include "hostapi/handles.h"
+#include "hostapi/pointers.h"
 #include "hostapi/variables.h"
 #include "variant/length_entry.h"
 #include "variant/row_layout.h"
@@ -109,16 +110,7 @@ int16_t VariantVar::MapToCType() const { return Mapping().cType; }
 int16_t VariantVar::MapToSQLDataType() const { return Mapping().sqlType; }
 
 void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
-  if (pointer == nullptr) return;
-  PointerBlock& block = *pointer;
-  block.pointerClass = 1;
-  block.scope = static_cast<uint8_t>(scope);
-  // The record's name field holds a length byte and at most 31 characters: a longer stored name
-  // is cut there rather than written over the element index.
-  const int32_t length = TerminatedLength(name, static_cast<int32_t>(sizeof block.u.name) - 1);
-  block.u.name[0] = static_cast<uint8_t>(length);
-  PA_MoveBlock(name, block.u.name + 1, length);
-  block.index = -1;
+  PA_SetPointerVariable(pointer, name, static_cast<uint8_t>(scope));
 }
 
 PA_Variable VariantVar::ReadCurrent() const { return PA_GetVariable(lookupName); }
