@@ -8,4 +8,9 @@ void PluginTest::SetUp() {
   }
 }
 
-void PluginTest::TearDown() { host_.reset(); }
+void PluginTest::TearDown() {
+  // A released handle used again, or released twice, is a fault whatever the test looked at.
+  EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
+  EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";
+  host_.reset();
+}
