@@ -61,6 +61,21 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
   return value;
 }
 
+void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capacity) {
+  if (name == nullptr || capacity == 0) return;
+  name[0] = '\0';
+  if (pointer == nullptr || pointer->pointerClass != kClassVariable) return;
+  std::size_t length = pointer->u.name[0];
+  if (length > kPointerNameMax) length = kPointerNameMax;
+  if (length > capacity - 1) length = capacity - 1;
+  std::memcpy(name, pointer->u.name + 1, length);
+  name[length] = '\0';
+}
+
+uint8_t PA_GetPointerScope(const PointerBlock* pointer) {
+  return pointer == nullptr ? uint8_t{0} : pointer->scope;
+}
+
 void PA_SetPointerVariable(PointerBlock* pointer, const char* hostName, uint8_t scope) {
   if (pointer == nullptr) return;
   pointer->pointerClass = kClassVariable;

@@ -2,6 +2,7 @@
 // or a field, and its decoded form kept by the binding code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hostapi/records.h"
@@ -22,6 +23,12 @@ void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_
 // The designated variable's value (kindUndefined for a pointer that designates none); `index`
 // (may be null) receives the element index held in the pointer.
 PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index);
+
+// The variable name a pointer holds, in the host's bytes as they stand (no conversion, no prefix
+// removed), NUL-terminated in `name`, which holds `capacity` bytes; empty for any other pointer.
+void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capacity);
+// The pointer's scope byte (2 = interprocess); 0 for a null pointer.
+uint8_t PA_GetPointerScope(const PointerBlock* pointer);
 
 // Rewrite a pointer record so that it designates a whole variable (its name in the host's bytes,
 // cut at the 31 characters the record holds; element index -1) or a field of a table.

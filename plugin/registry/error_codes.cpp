@@ -11,6 +11,7 @@ const char* PluginErrorMessage(int32_t code) {
     case kErrIndicatorKind: return "Indicators should be longint or arrays of longint";
     case kErrParamType: return "The param type should be input/output/Input-Output";
     case kErrNoEnvironment: return "Failed to retrieve environment handle";
+    case kErrValueDoesNotFit: return "The value does not fit its binding";
     default: return nullptr;
   }
 }

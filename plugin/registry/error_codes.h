@@ -13,6 +13,7 @@ enum PluginError : int32_t {
   kErrIndicatorKind = 11013,
   kErrParamType = 11015,
   kErrNoEnvironment = 11016,
+  kErrValueDoesNotFit = 11017,
 };
 
 // The message of a code above; null for any other number.

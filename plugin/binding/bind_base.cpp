@@ -1,0 +1,99 @@
+#include "binding/bind_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+#include "variant/variant_field.h"
+#include "variant/variant_var.h"
+
+namespace {
+
+// The widest single answer a driver writes into a value buffer here: an SQLLEN or a double.
+constexpr long kWidestAnswer = 8;
+constexpr long kSmallestBuffer = 16;
+
+std::unique_ptr<VariantAbstract> MakeValueWrapper(const PointerStruct& record) {
+  if (record.kind == PointerStruct::kField)
+    return std::make_unique<VariantField>(record.target.field.table, record.target.field.field,
+                                          static_cast<PA_FieldKind>(record.target.field.fieldKind));
+  return std::make_unique<VariantVar>(record.target.name, record.value,
+                                      static_cast<PA_VariableKind>(record.variableKind),
+                                      static_cast<char>(record.scope));
+}
+
+}  // namespace
+
+std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBlock* indicator) {
+  PointerStruct valueRecord{};
+  PointerStruct indicatorRecord{};
+  if (!Validate(value, indicator, valueRecord, indicatorRecord)) return nullptr;
+  return Complete([&] { return std::make_unique<BindBase>(valueRecord, indicatorRecord); });
+}
+
+bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
+                        PointerStruct& indicatorRecord) {
+  Environment& environment = Environment::GetEnvironment();
+  if (TestVariable(value, valueRecord)) {
+    environment.SetLastError(valueRecord.errorCode, valueRecord.errorMessage);
+    return false;
+  }
+  if (TestIndicator(indicator, indicatorRecord)) {
+    environment.SetLastError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
+    return false;
+  }
+  return true;
+}
+
+void BindBase::RaiseMemoryFailure() { Environment::GetEnvironment().SetLastError(kErrMemory); }
+
+BindBase::BindBase(const PointerStruct& value, const PointerStruct& indicator)
+    : value_(MakeValueWrapper(value)) {
+  if (indicator.kind != PointerStruct::kUnusable)
+    indicator_ = std::make_unique<VariantIndicator>(
+        indicator.target.name, indicator.value,
+        static_cast<PA_VariableKind>(indicator.variableKind), static_cast<char>(indicator.scope));
+  rowCount_ = value_->elementCount > 0 ? value_->elementCount : 1;
+}
+
+// The value wrapper goes first, then the indicator wrapper, then both buffers.
+BindBase::~BindBase() {
+  value_.reset();
+  indicator_.reset();
+}
+
+bool BindBase::Allocate() {
+  if (!value_) return true;
+  bufferSize_ = std::max({value_->GetVariantLength(), kWidestAnswer * rowCount_, kSmallestBuffer});
+  data_.reset(new (std::nothrow) char[static_cast<std::size_t>(bufferSize_)]());
+  if (!data_) return true;
+  indicators_.reset(new (std::nothrow) SQLLEN[static_cast<std::size_t>(rowCount_)]());
+  return !indicators_;
+}
+
+int16_t BindBase::UpdateIndicator() {
+  for (int32_t row = 0; row < rowCount_; ++row)
+    if (indicators_[row] == 0) indicators_[row] = value_->GetStrLen(row);
+  return 0;
+}
+
+int16_t BindBase::UpdateVar() {
+  if (indicator_) {
+    if (const int16_t status = indicator_->Update(indicators_.get(), indicators_.get(), rowCount_))
+      return status;
+  }
+  return value_->Update(data_.get(), indicators_.get(), rowCount_);
+}
+
+int16_t BindBase::UpdateBuffer() {
+  if (indicator_) {
+    if (const int16_t status = indicator_->UpdateBuffer(indicators_.get(), rowCount_)) return status;
+  }
+  if (const int16_t status = value_->UpdateBuffer(data_.get(), rowCount_)) return status;
+  return UpdateIndicator();
+}
+
+void* BindBase::GetBufferPointer() { return data_.get(); }
+
+int16_t BindBase::GetCType(int16_t) { return value_->MapToCType(); }

@@ -1,0 +1,94 @@
+// A binding: one host variable, array or field (and an optional longint indicator) tied to a data
+// buffer and a length/indicator array of its own, whose addresses go to the driver.
+//
+// Owned buffers (both made by Allocate, both freed by the destructor, nothing else frees them):
+//   data        max(GetVariantLength(), 8 x rows, 16) bytes, zero-filled: the rows the wrapper
+//               lays out, and room for the widest single answer a driver writes (an 8-byte
+//               SQLLEN), or a C type wider than the row that a parameter's SQL type asks for.
+//   indicators  one SQLLEN per row, zero-filled.
+// The driver may hold both addresses from the binding call until the binding is deleted; whoever
+// deletes a binding that the driver knows must have told the driver first.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "hostapi/pointers.h"
+#include "hostapi/records.h"
+#include "variant/variant_abstract.h"
+#include "variant/variant_indicator.h"
+
+class BindBase {
+ public:
+  // Validates both pointers (the indicator pointer may be null), builds and allocates. On a
+  // failure the error is pending in the environment and nothing is returned.
+  static std::unique_ptr<BindBase> NewBindBase(PointerBlock* value, PointerBlock* indicator);
+
+  // Decode a value or indicator pointer into `record`; true on failure, the record then holding
+  // the error's code and message.
+  static bool TestVariable(PointerBlock* pointer, PointerStruct& record);
+  static bool TestIndicator(PointerBlock* pointer, PointerStruct& record);
+
+  BindBase(const PointerStruct& value, const PointerStruct& indicator);
+  virtual ~BindBase();
+  BindBase(const BindBase&) = delete;
+  BindBase& operator=(const BindBase&) = delete;
+
+  // True on failure.
+  bool Allocate();
+  // Every indicator entry that is exactly 0 gets the wrapper's length of its row. Always 0.
+  int16_t UpdateIndicator();
+
+  // Buffer to host: the indicator variable first, then the value. 0, or the first non-zero
+  // status of a wrapper.
+  virtual int16_t UpdateVar();
+  // Host to buffer, the same way round.
+  virtual int16_t UpdateBuffer();
+  virtual void* GetBufferPointer();
+  // The C type to declare for the data buffer; the argument is an SQL type.
+  virtual int16_t GetCType(int16_t sqlType);
+
+  const VariantAbstract& Value() const { return *value_; }
+  SQLLEN* Indicators() { return indicators_.get(); }
+  bool HasIndicatorVariable() const { return indicator_ != nullptr; }
+  // Rows of the buffers: the wrapper's element count at binding, at least 1. Fixed for life.
+  int32_t RowCount() const { return rowCount_; }
+  // What goes to the driver as the length of one row's buffer.
+  SQLLEN ElementSize() const { return value_->elementSize; }
+  long BufferSize() const { return bufferSize_; }
+
+ protected:
+  // The factories' first steps: both pointers decoded into zero-filled records; false with the
+  // first fault pending in the environment.
+  static bool Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
+                       PointerStruct& indicatorRecord);
+  // Their last steps: the object that `make` builds, allocated; null with 11007 pending when
+  // either fails.
+  template <typename Make>
+  static auto Complete(Make make) -> decltype(make());
+  static void RaiseMemoryFailure();
+
+ private:
+  std::unique_ptr<VariantAbstract> value_;
+  std::unique_ptr<VariantIndicator> indicator_;
+  std::unique_ptr<char[]> data_;
+  std::unique_ptr<SQLLEN[]> indicators_;
+  long bufferSize_ = 0;
+  int32_t rowCount_ = 1;
+};
+
+template <typename Make>
+auto BindBase::Complete(Make make) -> decltype(make()) {
+  decltype(make()) binding;
+  try {
+    binding = make();
+  } catch (const std::bad_alloc&) {
+    binding.reset();
+  }
+  if (binding && binding->Allocate()) binding.reset();
+  if (!binding) RaiseMemoryFailure();
+  return binding;
+}

@@ -1,0 +1,53 @@
+// Decoding and checking the host pointers a binding is built from.
+#include <cstring>
+
+#include "binding/bind_base.h"
+#include "hostapi/fields.h"
+#include "hostapi/variables.h"
+#include "registry/error_codes.h"
+
+namespace {
+
+bool Fail(PointerStruct& record, int32_t code) {
+  record.errorCode = code;
+  std::strncpy(record.errorMessage, PluginErrorMessage(code), sizeof record.errorMessage - 1);
+  return true;
+}
+
+}  // namespace
+
+bool BindBase::TestVariable(PointerBlock* pointer, PointerStruct& record) {
+  if (pointer == nullptr) {
+    record.kind = PointerStruct::kUnusable;
+    return Fail(record, kErrBadPointer);
+  }
+  const int32_t pointerKind = PA_GetPointerKind(pointer);
+  if (pointerKind == kPointerField) {
+    record.kind = PointerStruct::kField;
+    PA_GetPointerTableField(pointer, &record.target.field.table, &record.target.field.field);
+    PA_GetFieldProperties(record.target.field.table, record.target.field.field,
+                          &record.target.field.fieldKind, nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (pointerKind != kPointerVariable) {
+    record.kind = PointerStruct::kUnusable;
+    return Fail(record, kErrBadPointer);
+  }
+  record.kind = PointerStruct::kVariable;
+  // A pointer to one element designates the whole array: the index is not kept.
+  record.value = PA_GetPointerVariable(pointer, nullptr);
+  record.variableKind = PA_GetVariableKind(record.value);
+  record.scope = PA_GetPointerScope(pointer);
+  if (record.variableKind == kindUndefined) return Fail(record, kErrUndeclaredVariable);
+  PA_GetPointerName(pointer, record.target.name, sizeof record.target.name);
+  return false;
+}
+
+bool BindBase::TestIndicator(PointerBlock* pointer, PointerStruct& record) {
+  // No usable pointer means no indicator; an undeclared variable is still a fault.
+  if (TestVariable(pointer, record)) return record.kind != PointerStruct::kUnusable;
+  if (record.kind == PointerStruct::kField) return Fail(record, kErrExpectingVariable);
+  if (record.variableKind != kindLongint && record.variableKind != kindArrayLongint)
+    return Fail(record, kErrIndicatorKind);
+  return false;
+}

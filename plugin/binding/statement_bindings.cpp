@@ -1,0 +1,127 @@
+// A statement's binding lists: adding, replacing and removing bindings, finding one by its
+// buffer, and the refresh cycles that move values between the bound buffers and the host.
+#include <algorithm>
+#include <climits>
+
+#include "registry/statement.h"
+
+namespace {
+
+template <typename Binding>
+std::unique_ptr<Binding> Replace(std::vector<std::unique_ptr<Binding>>& list,
+                                 std::unique_ptr<Binding> binding) {
+  std::unique_ptr<Binding> displaced;
+  const int32_t number = binding->Number();
+  for (auto it = list.begin(); it != list.end();) {
+    if ((*it)->Number() == number) {
+      displaced = std::move(*it);
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  list.push_back(std::move(binding));
+  return displaced;
+}
+
+template <typename Binding, typename Transfer>
+int16_t Refresh(const std::vector<std::unique_ptr<Binding>>& list, Transfer transfer) {
+  for (const auto& binding : list)
+    if (const int16_t status = transfer(*binding)) return status;
+  return 0;
+}
+
+template <typename Binding>
+int32_t FewestRows(const std::vector<std::unique_ptr<Binding>>& list) {
+  int32_t fewest = INT32_MAX;
+  for (const auto& binding : list) fewest = std::min(fewest, binding->RowCount());
+  return fewest;
+}
+
+template <typename Binding>
+bool Designate(const std::vector<std::unique_ptr<Binding>>& list, void* token,
+               PointerBlock*& pointer) {
+  for (const auto& binding : list) {
+    if (binding->GetBufferPointer() == token) {
+      binding->Value().GetVarPointer(pointer);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Statement::~Statement() {
+  DropBindVar(true);
+  DropParam();
+  DropStmtBind();
+}
+
+std::unique_ptr<BindVar> Statement::AddBindVar(std::unique_ptr<BindVar> binding) {
+  return Replace(bindVars, std::move(binding));
+}
+
+std::unique_ptr<BindParam> Statement::AddParam(std::unique_ptr<BindParam> binding) {
+  return Replace(params, std::move(binding));
+}
+
+std::unique_ptr<BindVar> Statement::AddStmtBind(std::unique_ptr<BindVar> binding) {
+  return Replace(stmtBinds, std::move(binding));
+}
+
+std::unique_ptr<BindVar> Statement::Unbind(int32_t column) {
+  for (auto it = bindVars.begin(); it != bindVars.end(); ++it) {
+    if ((*it)->Number() == column) {
+      std::unique_ptr<BindVar> removed = std::move(*it);
+      bindVars.erase(it);
+      return removed;
+    }
+  }
+  return nullptr;
+}
+
+void Statement::DropBindVar(bool all) {
+  bindVars.erase(std::remove_if(bindVars.begin(), bindVars.end(),
+                                [all](const auto& binding) { return all || binding->Number() != 0; }),
+                 bindVars.end());
+}
+
+void Statement::DropParam() { params.clear(); }
+
+void Statement::DropStmtBind() { stmtBinds.clear(); }
+
+bool Statement::LookupVarPointer(void* token, PointerBlock*& pointer) const {
+  if (token == nullptr) return false;
+  return Designate(bindVars, token, pointer) || Designate(params, token, pointer);
+}
+
+BindVar* Statement::FindStmtBind(int32_t attribute) const {
+  for (const auto& binding : stmtBinds)
+    if (binding->Number() == attribute) return binding.get();
+  return nullptr;
+}
+
+int32_t Statement::ColumnRowsBound() const { return FewestRows(bindVars); }
+
+int32_t Statement::ParamRowsBound() const { return FewestRows(params); }
+
+int16_t Statement::UpdateBindVar() {
+  return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateVar(); });
+}
+
+int16_t Statement::UpdateBindVarBuffer() {
+  return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateBuffer(); });
+}
+
+int16_t Statement::UpdateParamIn() {
+  return Refresh(params, [](BindParam& binding) { return binding.UpdateBuffer(); });
+}
+
+int16_t Statement::UpdateParamOut() {
+  return Refresh(params, [](BindParam& binding) { return binding.UpdateVar(); });
+}
+
+int16_t Statement::UpdateStmtBindVar() {
+  return Refresh(stmtBinds, [](BindVar& binding) { return binding.UpdateVar(); });
+}
