@@ -70,15 +70,26 @@ std::unique_ptr<BindVar> Statement::AddStmtBind(std::unique_ptr<BindVar> binding
   return Replace(stmtBinds, std::move(binding));
 }
 
-std::unique_ptr<BindVar> Statement::Unbind(int32_t column) {
-  for (auto it = bindVars.begin(); it != bindVars.end(); ++it) {
-    if ((*it)->Number() == column) {
-      std::unique_ptr<BindVar> removed = std::move(*it);
-      bindVars.erase(it);
+namespace {
+
+template <typename Binding>
+std::unique_ptr<Binding> TakeOut(std::vector<std::unique_ptr<Binding>>& list, int32_t number) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if ((*it)->Number() == number) {
+      std::unique_ptr<Binding> removed = std::move(*it);
+      list.erase(it);
       return removed;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<BindVar> Statement::Unbind(int32_t column) { return TakeOut(bindVars, column); }
+
+std::unique_ptr<BindVar> Statement::RemoveStmtBind(int32_t attribute) {
+  return TakeOut(stmtBinds, attribute);
 }
 
 void Statement::DropBindVar(bool all) {

@@ -1,5 +1,6 @@
 #include "commands/command_support.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -55,6 +56,23 @@ SQLHDBC ResolveConnection(int32_t connectionID) {
   const SQLHDBC handle = environment.GetConnexionHandleByID(connectionID);
   if (handle == SQL_NULL_HDBC) environment.SetLastError(kErrBadID);
   return handle;
+}
+
+Statement* ResolveStatement(int32_t statementID) {
+  Environment& environment = Environment::GetEnvironment();
+  Statement* statement = environment.GetStmtByID(statementID);
+  if (statement == nullptr) environment.SetLastError(kErrBadID);
+  return statement;
+}
+
+bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound) {
+  if (rowsBound == INT32_MAX) return true;  // nothing bound
+  SQLULEN size = 1;
+  // A driver that cannot answer uses one row.
+  if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, sizeAttribute, &size, 0, nullptr))) size = 1;
+  if (size <= static_cast<SQLULEN>(rowsBound)) return true;
+  Environment::GetEnvironment().SetLastError(kErrTooManyRows);
+  return false;
 }
 
 void ReportResult(PluginBlock* block, SQLRETURN rc) {

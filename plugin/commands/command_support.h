@@ -76,6 +76,16 @@ class OutputText {
 // The handle of a registered connection; null, with 11003 raised, when the ID names none.
 SQLHDBC ResolveConnection(int32_t connectionID);
 
+class Statement;
+// The record of a registered statement; null, with 11003 raised, when the ID names none.
+Statement* ResolveStatement(int32_t statementID);
+
+// Whether the driver may fill or read as many rows as the statement's size attribute
+// (SQL_ATTR_ROW_ARRAY_SIZE or SQL_ATTR_PARAMSET_SIZE) says, when every binding concerned holds
+// `rowsBound` rows: false, with 11018 raised, when it says more. The driver would otherwise write
+// or read past the buffers.
+bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound);
+
 // Ends a command: the ODBC return code, sign-extended, goes to the error reporter. A command that
 // refused the work (a plug-in error raised, no ODBC call) passes SQL_SUCCESS.
 void ReportResult(PluginBlock* block, SQLRETURN rc);

@@ -1,19 +1,169 @@
-// Statement lifecycle and execution commands.
-#include "commands/commands.h"
+// Statement lifecycle and execution commands: each resolves the host's statement ID to its record
+// and wraps one ODBC function; the executions move bound values between the host and the buffers.
+#include <sqlext.h>
 
-// Not built yet: reachable through the command table, and do nothing.
-void ODBC_SQLAllocStmt(PluginBlock* /*block*/) {}
-void ODBC_SQLPrepare(PluginBlock* /*block*/) {}
-void ODBC_SQLExecute(PluginBlock* /*block*/) {}
-void ODBC_SQLExecDirect(PluginBlock* /*block*/) {}
-void ODBC_SQLSetCursorName(PluginBlock* /*block*/) {}
-void ODBC_SQLGetCursorName(PluginBlock* /*block*/) {}
-void ODBC_SQLSetStmtAttr(PluginBlock* /*block*/) {}
-void ODBC_SQLGetStmtAttr(PluginBlock* /*block*/) {}
-void ODBC_SQLCancel(PluginBlock* /*block*/) {}
-void ODBC_SQLCloseCursor(PluginBlock* /*block*/) {}
-void ODBC_SQLFreeStmt(PluginBlock* /*block*/) {}
-void ODBC_SQLMoreResults(PluginBlock* /*block*/) {}
-void ODBC_SQLNumParams(PluginBlock* /*block*/) {}
-void ODBC_SQLNumResultCols(PluginBlock* /*block*/) {}
-void ODBC_SQLRowCount(PluginBlock* /*block*/) {}
+#include <algorithm>
+#include <climits>
+
+#include "binding/transfer_status.h"
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "hostapi/params.h"
+#include "registry/environment.h"
+#include "registry/statement.h"
+
+namespace {
+
+// The parameters' values go into their buffers before the driver may read them; false, with the
+// error raised, when the driver must not run: a parameter set larger than a bound array, or a
+// value that could not be sent as it stands.
+bool SendParameters(Statement& statement) {
+  if (!FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound()))
+    return false;
+  const int16_t status = statement.UpdateParamIn();
+  RaiseTransferFailure(status);
+  return status == kTransferDone;
+}
+
+// Commands that take nothing but the statement ID.
+void OnStatement(PluginBlock* block, SQLRETURN (*call)(SQLHSTMT)) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  ReportResult(block, call(statement->Handle()));
+}
+
+// Commands that count something into parameter 2, written whatever the driver answers.
+template <typename Count, typename Call>
+void CountInto(PluginBlock* block, Call call) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  Count count = 0;
+  const SQLRETURN rc = call(statement->Handle(), &count);
+  const auto narrowed = static_cast<int32_t>(
+      std::clamp<int64_t>(static_cast<int64_t>(count), INT32_MIN, INT32_MAX));
+  PA_SetLongParameter(block, 2, narrowed);
+  ReportResult(block, rc);
+}
+
+// ODBC_SQLPrepare and ODBC_SQLExecDirect: the text is read whole before the ID is resolved.
+template <typename Run>
+void WithSqlText(PluginBlock* block, Run run) {
+  InputText text(block, 2);
+  if (!text.Ok()) return ReportResult(block, SQL_SUCCESS);
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  ReportResult(block, run(*statement, text.Chars(), static_cast<SQLINTEGER>(text.Length())));
+}
+
+}  // namespace
+
+void ODBC_SQLAllocStmt(PluginBlock* block) {
+  const int32_t connectionID = PA_GetLongParameter(block, 1);
+  const SQLHDBC connection = ResolveConnection(connectionID);
+  if (connection == SQL_NULL_HDBC) {
+    PA_SetLongParameter(block, 2, 0);
+    return ReportResult(block, SQL_SUCCESS);
+  }
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+  const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle);
+  int32_t statementID = 0;
+  if (handle != SQL_NULL_HSTMT && SQL_SUCCEEDED(rc)) {
+    statementID = Environment::GetEnvironment().AddStmtHandle(handle, connectionID);
+    // Without a record nothing could ever free the handle.
+    if (statementID == 0) SQLFreeHandle(SQL_HANDLE_STMT, handle);
+  }
+  PA_SetLongParameter(block, 2, statementID);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLPrepare(PluginBlock* block) {
+  WithSqlText(block, [](Statement& statement, SQLCHAR* text, SQLINTEGER length) {
+    return SQLPrepare(statement.Handle(), text, length);
+  });
+}
+
+void ODBC_SQLExecute(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr || !SendParameters(*statement)) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLExecute(statement->Handle());
+  // Whatever the driver answered: output values and per-row statuses are the program's to see.
+  RaiseTransferFailure(statement->UpdateParamOut());
+  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLExecDirect(PluginBlock* block) {
+  WithSqlText(block, [](Statement& statement, SQLCHAR* text, SQLINTEGER length) -> SQLRETURN {
+    if (!SendParameters(statement)) return SQL_SUCCESS;
+    const SQLRETURN rc = SQLExecDirect(statement.Handle(), text, length);
+    RaiseTransferFailure(statement.UpdateStmtBindVar());
+    RaiseTransferFailure(statement.UpdateParamOut());
+    return rc;
+  });
+}
+
+void ODBC_SQLSetCursorName(PluginBlock* block) {
+  StringParameter name(block, 2);
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  ReportResult(block, SQLSetCursorName(statement->Handle(), name.Chars(), SQL_NTS));
+}
+
+void ODBC_SQLGetCursorName(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  // 255 given to the driver, so at most 254 characters; the last byte stays a terminator.
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = SQLGetCursorName(statement->Handle(), name, 255, &length);
+  name[255] = '\0';
+  PA_SetStringParameter(block, 2, reinterpret_cast<const char*>(name));
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLCancel(PluginBlock* block) { OnStatement(block, &SQLCancel); }
+
+void ODBC_SQLCloseCursor(PluginBlock* block) { OnStatement(block, &SQLCloseCursor); }
+
+void ODBC_SQLMoreResults(PluginBlock* block) { OnStatement(block, &SQLMoreResults); }
+
+void ODBC_SQLFreeStmt(PluginBlock* block) {
+  const int32_t statementID = PA_GetLongParameter(block, 1);
+  const auto option = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  Statement* statement = ResolveStatement(statementID);
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLFreeStmt(statement->Handle(), option);
+  if (SQL_SUCCEEDED(rc)) {
+    switch (option) {
+      case SQL_UNBIND:
+        statement->DropBindVar(false);
+        break;
+      case SQL_RESET_PARAMS:
+        statement->DropParam();
+        break;
+      case SQL_DROP:
+        // The driver manager has freed the handle: the record goes with its bindings, so that
+        // the handle is never passed again and the ID answers 11003 from now on.
+        Environment::GetEnvironment().DropStatement(statementID);
+        break;
+      default:
+        break;
+    }
+  }
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLRowCount(PluginBlock* block) {
+  CountInto<SQLLEN>(block, [](SQLHSTMT handle, SQLLEN* count) { return SQLRowCount(handle, count); });
+}
+
+void ODBC_SQLNumResultCols(PluginBlock* block) {
+  CountInto<SQLSMALLINT>(block, [](SQLHSTMT handle, SQLSMALLINT* count) {
+    return SQLNumResultCols(handle, count);
+  });
+}
+
+void ODBC_SQLNumParams(PluginBlock* block) {
+  CountInto<SQLSMALLINT>(block,
+                         [](SQLHSTMT handle, SQLSMALLINT* count) { return SQLNumParams(handle, count); });
+}

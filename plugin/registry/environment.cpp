@@ -76,6 +76,12 @@ int32_t Environment::AddStmtHandle(SQLHSTMT handle, int32_t connectionID) {
   return id;
 }
 
+void Environment::DropStatement(int32_t statementID) {
+  statements.remove_if([statementID](const auto& record) {
+    return record->StatementID() == statementID && statementID != 0;
+  });
+}
+
 Statement* Environment::GetStmtByID(int32_t statementID) const {
   for (const auto& record : statements)
     if (record->StatementID() == statementID) return record.get();

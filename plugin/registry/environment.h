@@ -38,6 +38,9 @@ class Environment {
 
   int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
   Statement* GetStmtByID(int32_t statementID) const;
+  // Deletes one statement record with its bindings: for a handle that the driver manager has
+  // freed, which must never be handed to it again. The ID is not handed out again.
+  void DropStatement(int32_t statementID);
 
   // Records a plug-in error unless one is pending already: the first error of a command wins.
   void SetLastError(int32_t code, const char* message);

@@ -12,6 +12,7 @@ const char* PluginErrorMessage(int32_t code) {
     case kErrParamType: return "The param type should be input/output/Input-Output";
     case kErrNoEnvironment: return "Failed to retrieve environment handle";
     case kErrValueDoesNotFit: return "The value does not fit its binding";
+    case kErrTooManyRows: return "More rows than a bound array holds";
     default: return nullptr;
   }
 }

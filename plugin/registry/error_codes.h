@@ -14,6 +14,7 @@ enum PluginError : int32_t {
   kErrParamType = 11015,
   kErrNoEnvironment = 11016,
   kErrValueDoesNotFit = 11017,
+  kErrTooManyRows = 11018,
 };
 
 // The message of a code above; null for any other number.

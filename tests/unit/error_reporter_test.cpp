@@ -94,12 +94,13 @@ TEST_F(ErrorReporter, EveryPluginCodeHasItsMessageExactlyAsWritten) {
       {11015, "The param type should be input/output/Input-Output"},
       {11016, "Failed to retrieve environment handle"},
       {11017, "The value does not fit its binding"},
+      {11018, "More rows than a bound array holds"},
   };
   for (const auto& row : table) {
     ASSERT_NE(PluginErrorMessage(row.first), nullptr) << row.first;
     EXPECT_EQ(std::string(PluginErrorMessage(row.first)), row.second);
   }
-  for (int32_t unused : {0, -1, 11000, 11002, 11004, 11006, 11009, 11012, 11014, 11018})
+  for (int32_t unused : {0, -1, 11000, 11002, 11004, 11006, 11009, 11012, 11014, 11019})
     EXPECT_EQ(PluginErrorMessage(unused), nullptr) << unused;
 }
 

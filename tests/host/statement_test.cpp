@@ -1,0 +1,206 @@
+// Statement lifecycle and execution commands through the shipped module, against the SQLite3
+// driver; the driver's own answers, asked through plain ODBC, are the reference.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "method_registry.h"
+#include "statement_fixture.h"
+
+namespace {
+
+using host::TraceCalls;
+using host::TraceDiagnostics;
+
+constexpr int32_t kBadID = 11003;
+
+class StatementCommands : public StatementTest {
+ protected:
+  int32_t Count(int32_t selector, int32_t statementID, int32_t* count) {
+    auto call = Call();
+    call->AddLong(statementID);
+    call->AddLong(-77);
+    const int32_t result = call->Run(selector);
+    *count = call->Long(2);
+    return result;
+  }
+  void SetHandler() {
+    Host().Methods().Add("OnError", [this](const std::vector<PA_Variable>& args) {
+      handled_.push_back(host::LongintOf(args.at(0)));
+      return host::UndefinedValue();
+    });
+    auto call = Call();
+    call->AddString("OnError");
+    call->Run(59);
+  }
+  std::vector<int32_t> handled_;
+};
+
+TEST_F(StatementCommands, IdsCountFrom15001AcrossConnectionsAndAreNeverHandedOutAgain) {
+  EXPECT_EQ(AllocStmt(), 15001);
+  EXPECT_EQ(AllocStmt(OpenConnection()), 15002);
+  EXPECT_EQ(FreeStmt(15001, SQL_DROP), SQL_SUCCESS);
+  EXPECT_EQ(AllocStmt(), 15003);
+
+  auto call = Call();
+  call->AddLong(10099);
+  call->AddLong(-5);
+  EXPECT_EQ(call->Run(host::kODBC_SQLAllocStmt), kBadID);
+  EXPECT_EQ(call->Long(2), 0);
+}
+
+TEST_F(StatementCommands, ADroppedStatementIsNeverHandedToTheDriverManagerAgain) {
+  const int32_t dropped = AllocStmt();
+  const int32_t other = AllocStmt();
+  EXPECT_EQ(FreeStmt(dropped, SQL_DROP), SQL_SUCCESS);
+  Trace();
+  for (int32_t selector : {host::kODBC_SQLExecute, host::kODBC_SQLCancel,
+                           host::kODBC_SQLCloseCursor, host::kODBC_SQLMoreResults})
+    EXPECT_EQ(OnStatement(selector, dropped), kBadID) << selector;
+  EXPECT_EQ(ExecDirect(dropped, "SELECT 1"), kBadID);
+  EXPECT_EQ(FreeStmt(dropped, SQL_DROP), kBadID);
+  EXPECT_EQ(TraceCalls(Trace()), 0);
+  // The other statement lives on.
+  EXPECT_EQ(ExecDirect(other, "SELECT 1"), SQL_SUCCESS);
+}
+
+TEST_F(StatementCommands, ExecutesDirectlyAndPrepared) {
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(ExecDirect(stmt, "CREATE TABLE t (a INTEGER, b TEXT)"), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, NULL)"), SQL_SUCCESS);
+  int32_t count = 0;
+  EXPECT_EQ(Count(host::kODBC_SQLRowCount, stmt, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 3);
+
+  EXPECT_EQ(Prepare(stmt, "UPDATE t SET b = 'z' WHERE a >= 2"), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Count(host::kODBC_SQLRowCount, stmt, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Plain().Query("SELECT a, b FROM t ORDER BY a"),
+            (std::vector<std::vector<std::string>>{{"1", "x"}, {"2", "z"}, {"3", "z"}}));
+
+  EXPECT_EQ(Prepare(stmt, "SELECT a, b, ? FROM t WHERE a > ?"), SQL_SUCCESS);
+  EXPECT_EQ(Count(host::kODBC_SQLNumResultCols, stmt, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Count(host::kODBC_SQLNumParams, stmt, &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLCloseCursor, stmt), SQL_ERROR);  // no cursor is open
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLMoreResults, stmt), SQL_NO_DATA);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLCancel, stmt), SQL_SUCCESS);
+}
+
+TEST_F(StatementCommands, AnEmptyTextReachesTheDriverAsLengthZero) {
+  const int32_t stmt = AllocStmt();
+  Trace();
+  const int32_t result = ExecDirect(stmt, "");
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("SQLExecDirect.c"), std::string::npos);
+  // The driver's verdict on an empty statement, whatever it is, is the result.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLCHAR empty[1] = {0};
+  EXPECT_EQ(result, SQLExecDirect(plain, empty, 0));
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+}
+
+TEST_F(StatementCommands, ASyntaxErrorRunsTheHandlerAndLeavesTheDriversDiagnostics) {
+  SetHandler();
+  const int32_t stmt = AllocStmt();
+  Trace();
+  EXPECT_EQ(ExecDirect(stmt, "SELEKT 1"), SQL_ERROR);
+  EXPECT_EQ(handled_, std::vector<int32_t>{SQL_ERROR});
+  EXPECT_FALSE(TraceDiagnostics(Trace()).empty());
+  handled_.clear();
+  EXPECT_EQ(Prepare(stmt, "SELECT * FROM no_such_table"), SQL_ERROR);
+  EXPECT_EQ(handled_, std::vector<int32_t>{SQL_ERROR});
+}
+
+TEST_F(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnknownId) {
+  const int32_t stmt = AllocStmt();
+  for (int32_t selector :
+       {host::kODBC_SQLRowCount, host::kODBC_SQLNumResultCols, host::kODBC_SQLNumParams}) {
+    int32_t count = 0;
+    EXPECT_EQ(Count(selector, 15999, &count), kBadID);
+    EXPECT_EQ(count, -77) << selector;
+    // Nothing prepared: the driver's answer and its count are handed on.
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    SQLSMALLINT reference = -77;
+    SQLLEN rows = -77;
+    const SQLRETURN expected = selector == host::kODBC_SQLRowCount ? SQLRowCount(plain, &rows)
+                               : selector == host::kODBC_SQLNumParams
+                                   ? SQLNumParams(plain, &reference)
+                                   : SQLNumResultCols(plain, &reference);
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    EXPECT_EQ(Count(selector, stmt, &count), expected) << selector;
+    EXPECT_NE(count, -77) << selector;
+  }
+}
+
+TEST_F(StatementCommands, CursorNamesGoToTheDriverAndComeBackTerminated) {
+  const int32_t stmt = AllocStmt();
+  // The driver's own verdict on naming a cursor is the reference (the SQLite3 driver has none).
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLCHAR name[] = "mine";
+  const SQLRETURN expected = SQLSetCursorName(plain, name, SQL_NTS);
+  SQLCHAR reference[256] = {0};
+  SQLSMALLINT length = 0;
+  SQLGetCursorName(plain, reference, 255, &length);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  auto set = Call();
+  set->AddLong(stmt);
+  set->AddString("mine");
+  EXPECT_EQ(set->Run(host::kODBC_SQLSetCursorName), expected);
+  auto get = Call();
+  get->AddLong(stmt);
+  get->AddString("");
+  EXPECT_TRUE(SQL_SUCCEEDED(get->Run(host::kODBC_SQLGetCursorName)));
+  const std::string got = get->String(2);
+  EXPECT_FALSE(got.empty());
+  EXPECT_LE(got.size(), 254u);
+  if (SQL_SUCCEEDED(expected)) EXPECT_EQ(got, "mine");
+  else EXPECT_EQ(got.size(), std::string(reinterpret_cast<char*>(reference)).size());
+
+  auto unknown = Call();
+  unknown->AddLong(15999);
+  unknown->AddString("kept");
+  EXPECT_EQ(unknown->Run(host::kODBC_SQLGetCursorName), kBadID);
+  EXPECT_EQ(unknown->String(2), "kept");
+}
+
+TEST_F(StatementCommands, FreeStmtOptionsAndOneTheDriverRejects) {
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);
+  for (int32_t option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS})
+    EXPECT_EQ(FreeStmt(stmt, option), SQL_SUCCESS) << option;
+  EXPECT_EQ(FreeStmt(stmt, 77), SQL_ERROR);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);  // still usable
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
+  const int32_t stmt = AllocStmt();
+  SetVar("size", host::LongintValue(10));
+  SetVar("got", host::LongintValue(0));
+  auto set = Call();
+  set->AddLong(stmt);
+  set->AddLong(SQL_ATTR_ROW_ARRAY_SIZE);
+  set->AddRaw(PointerTo("size"));
+  EXPECT_EQ(set->Run(host::kODBC_SQLSetStmtAttr), SQL_SUCCESS);
+  auto get = Call();
+  get->AddLong(stmt);
+  get->AddLong(SQL_ATTR_ROW_ARRAY_SIZE);
+  get->AddRaw(PointerTo("got"));
+  EXPECT_EQ(get->Run(host::kODBC_SQLGetStmtAttr), SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("got")), 10);
+}
+
+}  // namespace
