@@ -25,7 +25,8 @@ bool CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t
 }
 
 bool ReplaceHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count) {
-  if (handle == nullptr || count < 0 || (count > 0 && bytes == nullptr)) return false;
+  if (handle == nullptr) return count == 0;  // no handle is empty data already
+  if (count < 0 || (count > 0 && bytes == nullptr)) return false;
   char kept[kPictureTrailer] = {0};
   if (trailer > static_cast<int32_t>(sizeof kept)) return false;
   const int32_t oldSize = PA_GetHandleSize(handle);

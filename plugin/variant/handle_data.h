@@ -18,5 +18,5 @@ int32_t HandleDataSize(PA_Handle handle, int32_t trailer);
 bool CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t capacity);
 // Makes `count` bytes the whole data: the handle is resized to them (a picture's trailer moves
 // along, or is made of zeros when the handle was too short to hold one). False when there is no
-// handle or the host refuses the size; the handle then keeps what it held.
+// handle for data to go to, or the host refuses the size; the handle then keeps what it held.
 bool ReplaceHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count);

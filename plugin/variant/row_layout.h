@@ -40,6 +40,8 @@ const char* FixedRow(const char* row, SQLLEN entry);
 
 // A bit row: any non-zero byte is true, as the host's boolean arrays already store it.
 inline uint8_t ReadBitRow(const char* row) { return ReadRow<uint8_t>(row) != 0 ? 1 : 0; }
+// The same for a bit sent: SQL_C_BIT takes only 0 and 1.
+inline void WriteBitRow(char* row, uint8_t value) { WriteRow(row, static_cast<uint8_t>(value != 0 ? 1 : 0)); }
 
 // Dates and times as the host gives and takes them: day, month, year, and seconds.
 struct DayMonthYear {

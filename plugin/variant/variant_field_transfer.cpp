@@ -35,7 +35,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       break;
     }
     case fieldBoolean:
-      WriteRow(start, PA_GetBooleanField(table, field));
+      WriteBitRow(start, PA_GetBooleanField(table, field));
       break;
     case fieldInteger:
       WriteRow(start, PA_GetIntegerField(table, field));

@@ -51,7 +51,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       break;
     }
     case kindBoolean:
-      WriteRow(start, PA_GetBooleanVariable(current));
+      WriteBitRow(start, PA_GetBooleanVariable(current));
       break;
     case kindLongint:
       WriteRow(start, PA_GetLongintVariable(current));
@@ -79,7 +79,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       fill([&](int32_t i, char* row) { WriteRow(row, PA_GetLongintInArray(current, i)); });
       break;
     case kindArrayBoolean:
-      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetBooleanInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteBitRow(row, PA_GetBooleanInArray(current, i)); });
       break;
     case kindArrayDate:
       fill([&](int32_t i, char* row) {

@@ -294,6 +294,9 @@ TEST_F(VariantFieldTransfer, ATimeOutsideOneDayIsRefusedAndABooleanIsOneBit) {
     b.data[0] = static_cast<char>(byte);
     ASSERT_EQ(flag.Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
     EXPECT_EQ(Value(fieldBoolean).integer, byte != 0 ? 1 : 0) << byte;
+    Value(fieldBoolean).integer = static_cast<int16_t>(byte);
+    ASSERT_EQ(flag.UpdateBuffer(b.data.get(), b.rows), kTransferDone);
+    EXPECT_EQ(b.data[0], byte != 0 ? 1 : 0) << byte;
   }
 }
 

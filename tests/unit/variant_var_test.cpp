@@ -217,6 +217,12 @@ TEST_F(VariantVarTransfer, AnyNonZeroByteIsTrue) {
     b.data[0] = static_cast<char>(byte);
     ASSERT_EQ(flag->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
     EXPECT_EQ(Var("flag").u.boolean, expected) << byte;
+    // A boolean byte the host holds goes out as SQL_C_BIT takes it: 0 or 1.
+    PA_Variable raw = host::BooleanValue(false);
+    raw.u.boolean = static_cast<uint8_t>(byte);
+    SetVar("flag", raw);
+    ASSERT_EQ(flag->UpdateBuffer(b.data.get(), b.rows), kTransferDone);
+    EXPECT_EQ(b.data[0], expected) << byte;
 
     SetVar("flags", host::BooleanArray(Handles(), {false}));
     auto flags = Wrap("flags");
