@@ -57,7 +57,6 @@ class VariantVar : public VariantAbstract {
 
   // The array kinds whose elements travel row by row.
   bool IsRowArray() const;
-  int32_t LongestPresentText(long rows) const;
 
   void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;

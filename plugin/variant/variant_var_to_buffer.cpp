@@ -36,7 +36,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
   const auto whole = [&status](bool sentWhole) {
     if (!sentWhole) status = kTransferCut;
   };
-  const auto fill = [&](auto row) { FillRows(buffer, present, rows, stride, row); };
+  const auto fill = [&](auto element) { FillRows(buffer, present, rows, stride, element); };
   switch (kind) {
     case kindReal:
       WriteRow(start, PA_GetRealVariable(current));

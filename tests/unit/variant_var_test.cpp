@@ -642,6 +642,17 @@ TEST_P(VariantBinaryTransfer, AFetchBecomesExactlyTheReportedBytes) {
   EXPECT_EQ(Data(), "0123");
   ExpectTrailerKept();
 
+  // A picture handle too short for its trailer gets a trailer of zeros after the data.
+  if (IsPicture()) {
+    PA_Variable bare{};
+    bare.kind = kindPicture;
+    bare.u.picture.handle = Handles().NewFrom("");
+    SetVar("b", bare);
+    b.lengths[0] = 3;
+    EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+    EXPECT_EQ(Handles().Bytes(Var("b").u.picture.handle), std::string("012\0\0\0\0\0\0", 9));
+  }
+
   // Without a length array there is no fetched size: nothing moves, but the variable is written
   // back as it was.
   SetVar("b", Make("kept"));
