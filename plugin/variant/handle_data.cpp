@@ -14,19 +14,33 @@ int32_t HandleDataSize(PA_Handle handle, int32_t trailer) {
   return size > 0 ? size : 0;
 }
 
-int32_t CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t capacity) {
-  const int32_t count = AtMost(HandleDataSize(handle, trailer), capacity);
-  if (count <= 0 || buffer == nullptr) return 0;
+bool CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t capacity) {
+  const int32_t size = HandleDataSize(handle, trailer);
+  const int32_t count = AtMost(size, capacity);
+  if (count <= 0 || buffer == nullptr) return size <= 0;
   const char* data = PA_LockHandle(handle);
   PA_MoveBlock(data, buffer, count);  // a null address copies nothing
   PA_UnlockHandle(handle);
-  return data == nullptr ? 0 : count;
+  return data != nullptr && count == size;
 }
 
-void CopyIntoHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count) {
-  const int32_t moved = AtMost(HandleDataSize(handle, trailer), count);
-  if (moved <= 0 || bytes == nullptr) return;
+bool ReplaceHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count) {
+  if (handle == nullptr) return count == 0;  // no handle is empty data already
+  if (count < 0 || (count > 0 && bytes == nullptr)) return false;
+  char kept[kPictureTrailer] = {0};
+  if (trailer > static_cast<int32_t>(sizeof kept)) return false;
+  const int32_t oldSize = PA_GetHandleSize(handle);
+  if (trailer > 0 && oldSize >= trailer) {
+    const char* data = PA_LockHandle(handle);
+    PA_MoveBlock(data == nullptr ? nullptr : data + (oldSize - trailer), kept, trailer);
+    PA_UnlockHandle(handle);
+  }
+  if (PA_SetHandleSize(handle, count + trailer) == 0) return false;
   char* data = PA_LockHandle(handle);
-  PA_MoveBlock(bytes, data, moved);
+  if (data != nullptr) {
+    PA_MoveBlock(bytes, data, count);
+    PA_MoveBlock(kept, data + count, trailer);
+  }
   PA_UnlockHandle(handle);
+  return data != nullptr || count + trailer == 0;
 }

@@ -1,6 +1,6 @@
 // The data of a picture or BLOB variable, reached through its host handle: a BLOB's data is the
 // whole block, a picture's is the block without its 6-byte trailer (which stays untouched).
-// Copies never go past the data the handle holds now, nor past the buffer's capacity.
+// Copies never go past the data the handle holds, nor past the buffer's capacity.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,10 @@ constexpr int32_t kNoTrailer = 0;
 
 // The data's byte count now; 0 for a null handle or one too short to hold its trailer.
 int32_t HandleDataSize(PA_Handle handle, int32_t trailer);
-// Copies the first min(data size, capacity) bytes of the data into `buffer`; returns the count.
-int32_t CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t capacity);
-// Overwrites the start of the data with min(count, data size) bytes; the size stays the same.
-void CopyIntoHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count);
+// Copies the first min(data size, capacity) bytes of the data into `buffer`; false when that was
+// not the whole data.
+bool CopyFromHandleData(PA_Handle handle, int32_t trailer, void* buffer, int32_t capacity);
+// Makes `count` bytes the whole data: the handle is resized to them (a picture's trailer moves
+// along, or is made of zeros when the handle was too short to hold one). False when there is no
+// handle for data to go to, or the host refuses the size; the handle then keeps what it held.
+bool ReplaceHandleData(PA_Handle handle, int32_t trailer, const void* bytes, int32_t count);

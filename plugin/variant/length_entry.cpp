@@ -1,5 +1,7 @@
 #include "variant/length_entry.h"
 
+#include <sqlext.h>
+
 #include <cstring>
 #include <limits>
 
@@ -35,6 +37,10 @@ int32_t StoredDataCount(SQLLEN entry, int32_t capacity) {
   if (capacity <= 0 || entry == SQL_NULL_DATA) return 0;
   if (entry >= 0 && entry < capacity) return static_cast<int32_t>(entry);
   return capacity;
+}
+
+bool DataWasCut(SQLLEN entry, int32_t capacity) {
+  return entry == SQL_NO_TOTAL || entry > capacity;
 }
 
 int32_t NarrowEntry(SQLLEN entry) {

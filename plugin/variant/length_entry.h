@@ -39,6 +39,9 @@ struct StringRow {
 // Bytes of binary data to store from a slot of `capacity` bytes: a NULL is no data; an entry
 // beyond the slot, SQL_NO_TOTAL or any other negative word means the driver filled the slot.
 int32_t StoredDataCount(SQLLEN entry, int32_t capacity);
+// Whether the driver had more binary data than a slot of `capacity` bytes held: a longer length,
+// or SQL_NO_TOTAL (which a driver reports only for a value that it truncated).
+bool DataWasCut(SQLLEN entry, int32_t capacity);
 
 // A length/indicator entry for a 32-bit host longint: the special words (SQL_NULL_DATA, SQL_NTS,
 // SQL_NO_TOTAL, data at execution) and every length up to 2^31 - 1 keep their value; wider

@@ -15,7 +15,16 @@ DayMonthYear ReadDateRow(const char* row) {
   return DayMonthYear{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
 }
 
-void WriteTimeRow(char* row, int32_t seconds) {
+const char* FixedRow(const char* row, SQLLEN entry) {
+  static const char kEmpty[sizeof(double)] = {0};
+  static_assert(sizeof kEmpty >= sizeof(SQL_TIME_STRUCT) && sizeof kEmpty >= sizeof(SQL_DATE_STRUCT),
+                "zeros for the widest fixed-size row");
+  return entry == SQL_NULL_DATA ? kEmpty : row;
+}
+
+bool WriteTimeRow(char* row, int32_t seconds) {
+  constexpr int32_t kSecondsPerDay = 86400;
+  if (seconds < 0 || seconds >= kSecondsPerDay) return false;
   short hour = 0, minute = 0, second = 0;
   VariantAbstract::SecToTime(seconds, &hour, &minute, &second);
   SQL_TIME_STRUCT odbc{};
@@ -23,6 +32,7 @@ void WriteTimeRow(char* row, int32_t seconds) {
   odbc.minute = static_cast<SQLUSMALLINT>(minute);
   odbc.second = static_cast<SQLUSMALLINT>(second);
   WriteRow(row, odbc);
+  return true;
 }
 
 int32_t ReadTimeRow(const char* row) {

@@ -33,6 +33,16 @@ void WriteRow(char* row, const T& value) {
   StoreUnaligned(row, value);
 }
 
+// The row a fixed-size value is read from: the row itself, or zeros for a NULL, whose bytes the
+// driver leaves undefined. Zeros read as each kind's empty value: 0, 0.0, the empty date, 0
+// seconds, false.
+const char* FixedRow(const char* row, SQLLEN entry);
+
+// A bit row: any non-zero byte is true, as the host's boolean arrays already store it.
+inline uint8_t ReadBitRow(const char* row) { return ReadRow<uint8_t>(row) != 0 ? 1 : 0; }
+// The same for a bit sent: SQL_C_BIT takes only 0 and 1.
+inline void WriteBitRow(char* row, uint8_t value) { WriteRow(row, static_cast<uint8_t>(value != 0 ? 1 : 0)); }
+
 // Dates and times as the host gives and takes them: day, month, year, and seconds.
 struct DayMonthYear {
   int16_t day;
@@ -41,9 +51,10 @@ struct DayMonthYear {
 };
 void WriteDateRow(char* row, const DayMonthYear& date);
 DayMonthYear ReadDateRow(const char* row);
-// The seconds split into the time structure's hour, minute and second.
-void WriteTimeRow(char* row, int32_t seconds);
-// hour x 3600 + minute x 60 + second, the members read as signed 16-bit: the structure's members
-// are unsigned in the ODBC headers, but a negative host time (SecToTime gives negative parts)
-// must come back as it went.
+// The seconds split into the time structure's hour, minute and second. A count outside one day
+// has no time of day: false, and the row is not written (a negative count would split into
+// members that the structure's unsigned fields turn into minute 65535).
+bool WriteTimeRow(char* row, int32_t seconds);
+// hour x 3600 + minute x 60 + second, the members read as signed 16-bit (the ODBC headers make
+// them unsigned).
 int32_t ReadTimeRow(const char* row);

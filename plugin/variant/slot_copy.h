@@ -10,21 +10,24 @@
 
 // `read(destination)` is a host getter: it writes the whole value to a non-null destination and
 // returns its byte count, or returns the count alone for a null one. Writes at most `slotSize`
-// bytes into `slot` and returns how many it wrote. A value that fits goes straight into the
-// slot; only a longer one passes through a scratch copy, released before returning (when even
-// that cannot be had, the slot gets nothing).
+// bytes into `slot`; returns false when the value was not written whole. A value that fits goes
+// straight into the slot; only a longer one passes through a scratch copy, released before
+// returning (when even that cannot be had, the slot gets nothing).
 template <typename Read>
-int32_t CopyIntoSlot(char* slot, int32_t slotSize, Read read) {
+bool CopyIntoSlot(char* slot, int32_t slotSize, Read read) {
   const int32_t count = read(nullptr);
-  if (count <= 0 || slotSize <= 0) return 0;
-  if (count <= slotSize) return read(slot);
+  if (count <= 0) return true;
+  if (count <= slotSize) {
+    read(slot);
+    return true;
+  }
+  if (slotSize <= 0) return false;
   std::unique_ptr<char[]> whole(new (std::nothrow) char[static_cast<size_t>(count)]);
-  if (!whole) return 0;
+  if (!whole) return false;
   const int32_t got = read(whole.get());
   const int32_t kept = got < slotSize ? got : slotSize;
-  if (kept <= 0) return 0;
-  std::memcpy(slot, whole.get(), static_cast<size_t>(kept));
-  return kept;
+  if (kept > 0) std::memcpy(slot, whole.get(), static_cast<size_t>(kept));
+  return false;
 }
 
 // The byte count that CopyIntoSlot writes for a value of `count` bytes.

@@ -16,6 +16,8 @@ long VariantAbstract::GetVariantLength() const {
   return RowStride() * (elementCount > 0 ? elementCount : 1);
 }
 
+long VariantAbstract::PresentVariantLength() const { return GetVariantLength(); }
+
 void VariantAbstract::SecToTime(long seconds, short* hours, short* minutes, short* secondsOut) {
   // The parts are 16-bit like the time structure's members; the rest is taken with the stored
   // (16-bit) hours, so the three parts always add up to what the structure can express.

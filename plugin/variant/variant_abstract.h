@@ -21,6 +21,12 @@ constexpr int32_t kSizeOfValue = -1;
 // What a kind outside the mapping gets: nothing to bind, nothing to transfer.
 constexpr KindMapping kUnmapped{0, 0, 0, 0};
 
+// Statuses of a transfer. A value that was cut is still transferred as far as it fits, but the
+// caller must not report it as sent or stored whole.
+constexpr int16_t kTransferDone = 0;
+constexpr int16_t kTransferRefused = 1;
+constexpr int16_t kTransferCut = 2;  // the value does not fit the binding's buffer
+
 class VariantAbstract {
  public:
   virtual ~VariantAbstract() = default;
@@ -28,13 +34,15 @@ class VariantAbstract {
   VariantAbstract& operator=(const VariantAbstract&) = delete;
 
   // Buffer to host: stores the rows of `buffer`, with their length/indicator entries (may be
-  // null), into the host. 0 = stored, 1 = refused.
+  // null), into the host. A transfer status: cut when the driver had more bytes than the buffer.
   virtual int16_t Update(void* buffer, SQLLEN* lengths, long rowCount);
   // Host to buffer: writes the host's current value into `buffer`, which holds at least
-  // GetVariantLength() bytes. 0 = written, 1 = refused.
+  // GetVariantLength() bytes. A transfer status: refused for a value that has no form in the C
+  // type (nothing is written for it), cut when a value did not fit its row.
   virtual int16_t UpdateBuffer(void* buffer, long rowCount) const;
   // The length that goes into an empty length/indicator entry of `row` (from 0): the bytes of
-  // character or binary data that UpdateBuffer writes for that row, SQL_NTS, or 0.
+  // character or binary data that UpdateBuffer writes for that row, SQL_NTS, 0, or SQL_NULL_DATA
+  // for an array row past the array's present elements.
   virtual int32_t GetStrLen(long row) const;
   virtual int16_t MapToCType() const;
   virtual int16_t MapToSQLDataType() const;
@@ -45,6 +53,9 @@ class VariantAbstract {
   // one per element (at least one). Computed in 64 bits: a large text array needs more than a
   // 32-bit count can hold, and a wrapped count would under-size the buffer.
   long GetVariantLength() const;
+  // Bytes of data that the host's present value would need with the same rows: more than
+  // GetVariantLength() when a text has outgrown its slot or a picture or BLOB its size at binding.
+  virtual long PresentVariantLength() const;
   // Splits seconds into hours, minutes and seconds; every division truncates toward zero, so a
   // negative count gives non-positive parts.
   static void SecToTime(long seconds, short* hours, short* minutes, short* secondsOut);

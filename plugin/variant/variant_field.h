@@ -14,6 +14,7 @@ class VariantField : public VariantAbstract {
   int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
   int16_t UpdateBuffer(void* buffer, long rowCount) const override;
   int32_t GetStrLen(long row) const override;
+  long PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;

@@ -8,8 +8,9 @@
 #include "variant/variant_field.h"
 
 int16_t VariantField::UpdateBuffer(void* buffer, long) const {
-  if (buffer == nullptr) return 1;  // nothing can be written
+  if (buffer == nullptr) return kTransferRefused;  // nothing can be written
   char* const start = static_cast<char*>(buffer);
+  bool whole = true;
   switch (kind) {
     case fieldString:
       PA_GetStringField(table, field, start);
@@ -18,12 +19,13 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       WriteRow(start, PA_GetRealField(table, field));
       break;
     case fieldText:
-      CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextField(table, field, to); });
+      whole = CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextField(table, field, to); });
       break;
     case fieldPicture: {
       PA_PictureInfo dropped{};
-      CopyIntoSlot(start, elementSize,
-                   [&](char* to) { return PA_GetPictureField(table, field, to, to ? &dropped : nullptr); });
+      whole = CopyIntoSlot(start, elementSize, [&](char* to) {
+        return PA_GetPictureField(table, field, to, to ? &dropped : nullptr);
+      });
       break;
     }
     case fieldDate: {
@@ -33,7 +35,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       break;
     }
     case fieldBoolean:
-      WriteRow(start, PA_GetBooleanField(table, field));
+      WriteBitRow(start, PA_GetBooleanField(table, field));
       break;
     case fieldInteger:
       WriteRow(start, PA_GetIntegerField(table, field));
@@ -42,61 +44,64 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       WriteRow(start, PA_GetLongintField(table, field));
       break;
     case fieldTime:
-      WriteTimeRow(start, PA_GetTimeField(table, field));
+      if (!WriteTimeRow(start, PA_GetTimeField(table, field))) return kTransferRefused;
       break;
     case fieldBlob:
-      CopyIntoSlot(start, elementSize, [&](char* to) { return PA_GetBlobField(table, field, to); });
+      whole = CopyIntoSlot(start, elementSize, [&](char* to) { return PA_GetBlobField(table, field, to); });
       break;
     default:
-      return 1;
+      return kTransferRefused;
   }
-  return 0;
+  return whole ? kTransferDone : kTransferCut;
 }
 
 int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
-  if (buffer == nullptr) return 1;
+  if (buffer == nullptr) return kTransferRefused;
   const char* const start = static_cast<const char*>(buffer);
   const SQLLEN entry = EntryOf(lengths, 0);
+  const char* const fixed = FixedRow(start, entry);
   switch (kind) {
     case fieldString:
       // The string is cut at the reported length, but only where that lies inside the slot.
       PA_SetStringField(table, field, StringRow(start, entry, lengths != nullptr).chars);
       break;
     case fieldReal:
-      PA_SetRealField(table, field, ReadRow<double>(start));
+      PA_SetRealField(table, field, ReadRow<double>(fixed));
       break;
     case fieldText:
       PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot));
       break;
     case fieldPicture:
-      // The field takes exactly the fetched size, within what the buffer was bound for.
-      if (lengths != nullptr)
+    case fieldBlob:
+      // The field takes exactly the fetched size, within what the buffer was bound for. A field
+      // bound while empty has a buffer of no bytes: every value it fetches is reported cut.
+      if (lengths == nullptr) break;
+      if (kind == fieldPicture)
         PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
-      break;
+      else
+        PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
+      return DataWasCut(entry, elementSize) ? kTransferCut : kTransferDone;
     case fieldDate: {
-      const DayMonthYear date = ReadDateRow(start);
+      const DayMonthYear date = ReadDateRow(fixed);
       PA_SetDateField(table, field, date.day, date.month, date.year);
       break;
     }
     case fieldBoolean:
-      PA_SetBooleanField(table, field, ReadRow<uint8_t>(start));
+      PA_SetBooleanField(table, field, ReadBitRow(fixed));
       break;
     case fieldInteger:
-      PA_SetIntegerField(table, field, ReadRow<int16_t>(start));
+      PA_SetIntegerField(table, field, ReadRow<int16_t>(fixed));
       break;
     case fieldLongint:
-      PA_SetLongintField(table, field, ReadRow<int32_t>(start));
+      PA_SetLongintField(table, field, ReadRow<int32_t>(fixed));
       break;
     case fieldTime:
-      PA_SetTimeField(table, field, ReadTimeRow(start));
-      break;
-    case fieldBlob:
-      if (lengths != nullptr) PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
+      PA_SetTimeField(table, field, ReadTimeRow(fixed));
       break;
     default:
-      return 1;
+      return kTransferRefused;
   }
-  return 0;
+  return kTransferDone;
 }
 
 int32_t VariantField::GetStrLen(long) const {
@@ -115,4 +120,22 @@ int32_t VariantField::GetStrLen(long) const {
     default:
       return 0;
   }
+}
+
+long VariantField::PresentVariantLength() const {
+  int32_t present = 0;
+  switch (kind) {
+    case fieldText:
+      present = PA_GetTextField(table, field, nullptr);
+      return present > kTextSlot ? present : kTextSlot;
+    case fieldPicture:
+      present = PA_GetPictureField(table, field, nullptr, nullptr);
+      break;
+    case fieldBlob:
+      present = PA_GetBlobField(table, field, nullptr);
+      break;
+    default:
+      return GetVariantLength();
+  }
+  return present > 1 ? present : 1;
 }

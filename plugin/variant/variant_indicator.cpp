@@ -12,7 +12,7 @@ constexpr long kEntryStride = sizeof(SQLLEN);
 }  // namespace
 
 int16_t VariantIndicator::Update(void* buffer, SQLLEN*, long rowCount) {
-  if (buffer == nullptr) return 1;
+  if (buffer == nullptr) return kTransferRefused;
   auto entry = [&](long row) { return NarrowEntry(ReadRow<SQLLEN>(RowAt(buffer, row, kEntryStride))); };
   PA_Variable current = ReadCurrent();
   switch (Kind()) {
@@ -24,14 +24,14 @@ int16_t VariantIndicator::Update(void* buffer, SQLLEN*, long rowCount) {
                  [&](int32_t index, long row) { PA_SetLongintInArray(current, index, entry(row)); });
       break;
     default:
-      return 1;
+      return kTransferRefused;
   }
   WriteBack(current);
-  return 0;
+  return kTransferDone;
 }
 
 int16_t VariantIndicator::UpdateBuffer(void* buffer, long rowCount) const {
-  if (buffer == nullptr) return 1;  // nothing can be written
+  if (buffer == nullptr) return kTransferRefused;  // nothing can be written
   auto store = [&](long row, int32_t longint) {
     WriteRow(RowAt(buffer, row, kEntryStride), static_cast<SQLLEN>(longint));
   };
@@ -40,14 +40,19 @@ int16_t VariantIndicator::UpdateBuffer(void* buffer, long rowCount) const {
     case kindLongint:
       store(0, PA_GetLongintVariable(current));
       break;
-    case kindArrayLongint:
-      for (long row = 0; row < BoundRows(rowCount); ++row)
-        store(row, PA_GetLongintInArray(current, static_cast<int32_t>(row + 1)));
+    case kindArrayLongint: {
+      // A row that the array has no element for gets 0, so that the binding fills it from the
+      // value as for a row without an indicator.
+      const long rows = BufferRows(rowCount);
+      const long present = PresentRows(current, rows);
+      for (long row = 0; row < rows; ++row)
+        store(row, row < present ? PA_GetLongintInArray(current, static_cast<int32_t>(row + 1)) : 0);
       break;
+    }
     default:
       break;
   }
-  return 0;
+  return kTransferDone;
 }
 
 int32_t VariantIndicator::GetStrLen(long) const { return 0; }

@@ -119,6 +119,28 @@ void VariantVar::WriteBack(const PA_Variable& current) const {
   PA_SetVariable(lookupName, current, 0);
 }
 
-long VariantVar::BoundRows(long rowCount) const {
-  return rowCount < elementCount ? rowCount : elementCount;
+long VariantVar::BufferRows(long rowCount) const {
+  const long made = elementCount > 0 ? elementCount : 1;
+  return rowCount < made ? rowCount : made;
+}
+
+long VariantVar::PresentRows(const PA_Variable& current, long rows) {
+  const long present = PA_GetArrayNbElements(current);
+  if (present <= 0) return 0;
+  return rows < present ? rows : present;
+}
+
+bool VariantVar::IsRowArray() const {
+  switch (kind) {
+    case kindArrayReal:
+    case kindArrayInteger:
+    case kindArrayLongint:
+    case kindArrayDate:
+    case kindArrayText:
+    case kindArrayString:
+    case kindArrayBoolean:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -22,6 +22,7 @@ class VariantVar : public VariantAbstract {
   int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
   int16_t UpdateBuffer(void* buffer, long rowCount) const override;
   int32_t GetStrLen(long row) const override;
+  long PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
@@ -35,9 +36,12 @@ class VariantVar : public VariantAbstract {
   PA_Variable ReadCurrent() const;
   void WriteBack(const PA_Variable& current) const;
 
-  // Rows that a host-to-buffer transfer fills: the array's elements of binding time, as far as
-  // the buffer's rows go.
-  long BoundRows(long rowCount) const;
+  // Rows of the buffer that a host-to-buffer transfer covers: the row count, within the rows the
+  // buffer was made for.
+  long BufferRows(long rowCount) const;
+  // Of those rows, the ones that the array in `current` has an element for now: the array may
+  // have been empty at binding, or have shrunk since. The rest are sent as NULL.
+  static long PresentRows(const PA_Variable& current, long rows);
 
   // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
   // sets element `index` (1-based) from buffer row `row`. Rows past what the host let the array
@@ -50,6 +54,9 @@ class VariantVar : public VariantAbstract {
   int32_t LookUpVarSize() const;
   const KindMapping& Mapping() const;
   void MakeLookupName();
+
+  // The array kinds whose elements travel row by row.
+  bool IsRowArray() const;
 
   void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;

@@ -2,6 +2,8 @@
 // type that the binding declared.
 #include <sqlext.h>
 
+#include <cstring>
+
 #include "hostapi/arrays.h"
 #include "hostapi/variables.h"
 #include "variant/handle_data.h"
@@ -12,26 +14,35 @@
 
 namespace {
 
-// Fills the bound rows of an array: element i + 1 goes to row i (element 0 is never sent).
+// Fills the present rows of an array (element i + 1 goes to row i; element 0 is never sent) and
+// zeros the rows after them, which go as NULL and must not carry an earlier execution's bytes.
 template <typename Fill>
-void FillRows(void* buffer, long rows, long stride, Fill fill) {
-  for (long row = 0; row < rows; ++row) fill(static_cast<int32_t>(row + 1), RowAt(buffer, row, stride));
+void FillRows(void* buffer, long present, long rows, long stride, Fill fill) {
+  for (long row = 0; row < present; ++row) fill(static_cast<int32_t>(row + 1), RowAt(buffer, row, stride));
+  if (rows > present)
+    std::memset(RowAt(buffer, present, stride), 0, static_cast<size_t>((rows - present) * stride));
 }
 
 }  // namespace
 
 int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
-  if (buffer == nullptr) return 1;  // nothing can be written
+  if (buffer == nullptr) return kTransferRefused;  // nothing can be written
   const PA_Variable current = ReadCurrent();
   char* const start = static_cast<char*>(buffer);
-  const long rows = BoundRows(rowCount);
+  const long rows = BufferRows(rowCount);
+  const long present = PresentRows(current, rows);
   const long stride = RowStride();
+  int16_t status = kTransferDone;
+  const auto whole = [&status](bool sentWhole) {
+    if (!sentWhole) status = kTransferCut;
+  };
+  const auto fill = [&](auto element) { FillRows(buffer, present, rows, stride, element); };
   switch (kind) {
     case kindReal:
       WriteRow(start, PA_GetRealVariable(current));
       break;
     case kindText:
-      CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextVariable(current, to); });
+      whole(CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextVariable(current, to); }));
       break;
     case kindDate: {
       DayMonthYear date{0, 0, 0};
@@ -40,87 +51,115 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       break;
     }
     case kindBoolean:
-      WriteRow(start, PA_GetBooleanVariable(current));
+      WriteBitRow(start, PA_GetBooleanVariable(current));
       break;
     case kindLongint:
       WriteRow(start, PA_GetLongintVariable(current));
       break;
     case kindTime:
-      WriteTimeRow(start, PA_GetTimeVariable(current));
+      if (!WriteTimeRow(start, PA_GetTimeVariable(current))) return kTransferRefused;
       break;
     case kindString:
       PA_GetStringVariable(current, start);
       break;
     case kindPicture:
-      CopyFromHandleData(PA_GetPictureHandleVariable(current, nullptr), kPictureTrailer, start,
-                         elementSize);
+      whole(CopyFromHandleData(PA_GetPictureHandleVariable(current, nullptr), kPictureTrailer, start,
+                               elementSize));
       break;
     case kindBlob:
-      CopyFromHandleData(PA_GetBlobHandleVariable(current), kNoTrailer, start, elementSize);
+      whole(CopyFromHandleData(PA_GetBlobHandleVariable(current), kNoTrailer, start, elementSize));
       break;
     case kindArrayReal:
-      FillRows(buffer, rows, stride,
-               [&](int32_t i, char* row) { WriteRow(row, PA_GetRealInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetRealInArray(current, i)); });
       break;
     case kindArrayInteger:
-      FillRows(buffer, rows, stride,
-               [&](int32_t i, char* row) { WriteRow(row, PA_GetIntegerInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetIntegerInArray(current, i)); });
       break;
     case kindArrayLongint:
-      FillRows(buffer, rows, stride,
-               [&](int32_t i, char* row) { WriteRow(row, PA_GetLongintInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetLongintInArray(current, i)); });
       break;
     case kindArrayBoolean:
-      FillRows(buffer, rows, stride,
-               [&](int32_t i, char* row) { WriteRow(row, PA_GetBooleanInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteBitRow(row, PA_GetBooleanInArray(current, i)); });
       break;
     case kindArrayDate:
-      FillRows(buffer, rows, stride, [&](int32_t i, char* row) {
+      fill([&](int32_t i, char* row) {
         DayMonthYear date{0, 0, 0};
         PA_GetDateInArray(current, i, &date.day, &date.month, &date.year);
         WriteDateRow(row, date);
       });
       break;
     case kindArrayText:
-      FillRows(buffer, rows, stride, [&](int32_t i, char* row) {
-        CopyIntoSlot(row, kTextSlot, [&](char* to) { return PA_GetTextInArray(current, i, to); });
+      fill([&](int32_t i, char* row) {
+        whole(CopyIntoSlot(row, kTextSlot, [&](char* to) { return PA_GetTextInArray(current, i, to); }));
       });
       break;
     case kindArrayString:
-      FillRows(buffer, rows, stride,
-               [&](int32_t i, char* row) { PA_GetStringInArray(current, i, row); });
+      fill([&](int32_t i, char* row) { PA_GetStringInArray(current, i, row); });
       break;
     default:
       // Not transferred (a picture array, an undefined or unmapped kind): the buffer keeps what
       // it holds.
       break;
   }
-  return 0;
+  return status;
 }
 
 int32_t VariantVar::GetStrLen(long row) const {
+  if (!IsRowArray() && kind != kindText && kind != kindString && kind != kindPicture && kind != kindBlob)
+    return 0;  // the driver knows the length from the C type
+  const PA_Variable current = ReadCurrent();
+  if (IsRowArray() && row >= PresentRows(current, row + 1)) return SQL_NULL_DATA;
   const int32_t element = static_cast<int32_t>(row + 1);
   switch (kind) {
     case kindText:
-      return SlotCount(PA_GetTextVariable(ReadCurrent(), nullptr), kTextSlot);
+      return SlotCount(PA_GetTextVariable(current, nullptr), kTextSlot);
     case kindArrayText:
-      return SlotCount(PA_GetTextInArray(ReadCurrent(), element, nullptr), kTextSlot);
+      return SlotCount(PA_GetTextInArray(current, element, nullptr), kTextSlot);
     case kindString: {
       char scratch[kStringSlot] = {0};
-      PA_GetStringVariable(ReadCurrent(), scratch);
+      PA_GetStringVariable(current, scratch);
       return TerminatedLength(scratch, kStringSlot);
     }
     case kindArrayString: {
       if (row == 0) return SQL_NTS;
       char scratch[kStringSlot] = {0};
-      PA_GetStringInArray(ReadCurrent(), element, scratch);
+      PA_GetStringInArray(current, element, scratch);
       return TerminatedLength(scratch, kStringSlot);
     }
     case kindPicture:
-      return SlotCount(PA_GetPictureVariable(ReadCurrent(), nullptr, nullptr), elementSize);
+      return SlotCount(PA_GetPictureVariable(current, nullptr, nullptr), elementSize);
     case kindBlob:
-      return SlotCount(PA_GetBlobVariable(ReadCurrent(), nullptr), elementSize);
+      return SlotCount(PA_GetBlobVariable(current, nullptr), elementSize);
     default:
       return 0;
+  }
+}
+
+long VariantVar::PresentVariantLength() const {
+  const long rows = elementCount > 0 ? elementCount : 1;
+  switch (kind) {
+    case kindText:
+    case kindArrayText: {
+      const PA_Variable current = ReadCurrent();
+      int32_t longest = 0;
+      if (kind == kindText) {
+        longest = PA_GetTextVariable(current, nullptr);
+      } else {
+        for (long row = 0; row < PresentRows(current, rows); ++row) {
+          const int32_t count = PA_GetTextInArray(current, static_cast<int32_t>(row + 1), nullptr);
+          if (count > longest) longest = count;
+        }
+      }
+      return rows * (longest > kTextSlot ? longest : kTextSlot);
+    }
+    case kindPicture:
+    case kindBlob: {
+      const PA_Variable current = ReadCurrent();
+      const int32_t size = kind == kindPicture ? PA_GetPictureVariable(current, nullptr, nullptr)
+                                               : PA_GetBlobVariable(current, nullptr);
+      return size > 1 ? size : 1;
+    }
+    default:
+      return GetVariantLength();
   }
 }

@@ -10,89 +10,99 @@
 #include "variant/row_layout.h"
 #include "variant/variant_var.h"
 
+namespace {
+
+// The fetched bytes of a picture or BLOB become its whole data, as many as the buffer held.
+int16_t StoreFetchedData(PA_Handle handle, int32_t trailer, const char* row, SQLLEN entry,
+                         int32_t capacity) {
+  if (!ReplaceHandleData(handle, trailer, row, StoredDataCount(entry, capacity)))
+    return kTransferRefused;
+  return DataWasCut(entry, capacity) ? kTransferCut : kTransferDone;
+}
+
+}  // namespace
+
 int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
-  if (buffer == nullptr) return 1;
+  if (buffer == nullptr) return kTransferRefused;
   const char* const start = static_cast<const char*>(buffer);
+  const SQLLEN entry = EntryOf(lengths, 0);
+  const char* const fixed = FixedRow(start, entry);
   PA_Variable current = ReadCurrent();
+  int16_t status = kTransferDone;
   switch (kind) {
     case kindReal:
-      PA_SetRealVariable(&current, ReadRow<double>(start));
+      PA_SetRealVariable(&current, ReadRow<double>(fixed));
       break;
     case kindText:
-      PA_SetTextVariable(&current, start, StoredTextCount(start, EntryOf(lengths, 0), kTextSlot));
+      PA_SetTextVariable(&current, start, StoredTextCount(start, entry, kTextSlot));
       break;
     case kindDate: {
-      const DayMonthYear date = ReadDateRow(start);
+      const DayMonthYear date = ReadDateRow(fixed);
       PA_SetDateVariable(&current, date.day, date.month, date.year);
       break;
     }
     case kindBoolean:
-      PA_SetBooleanVariable(&current, ReadRow<uint8_t>(start));
+      PA_SetBooleanVariable(&current, ReadBitRow(fixed));
       break;
     case kindLongint:
-      PA_SetLongintVariable(&current, ReadRow<int32_t>(start));
+      PA_SetLongintVariable(&current, ReadRow<int32_t>(fixed));
       break;
     case kindTime:
-      PA_SetTimeVariable(&current, ReadTimeRow(start));
+      PA_SetTimeVariable(&current, ReadTimeRow(fixed));
       break;
     case kindString:
-      PA_SetStringVariable(&current, StringRow(start, EntryOf(lengths, 0), false).chars);
+      PA_SetStringVariable(&current, StringRow(start, entry, false).chars);
       break;
     case kindPicture:
-      // The picture keeps its size and trailer: the fetched bytes overwrite the start of its
-      // present data, never more than it holds.
+      // The picture keeps its trailer; without a length array there is no fetched size to take.
       if (lengths != nullptr)
-        CopyIntoHandleData(PA_GetPictureHandleVariable(current, nullptr), kPictureTrailer, start,
-                           elementSize);
+        status = StoreFetchedData(PA_GetPictureHandleVariable(current, nullptr), kPictureTrailer,
+                                  start, entry, elementSize);
       break;
     case kindBlob:
       if (lengths != nullptr)
-        CopyIntoHandleData(PA_GetBlobHandleVariable(current), kNoTrailer, start, elementSize);
-      break;
-    case kindArrayReal:
-    case kindArrayInteger:
-    case kindArrayLongint:
-    case kindArrayDate:
-    case kindArrayText:
-    case kindArrayString:
-    case kindArrayBoolean:
-      StoreAppended(current, buffer, lengths, rowCount);
+        status = StoreFetchedData(PA_GetBlobHandleVariable(current), kNoTrailer, start, entry,
+                                  elementSize);
       break;
     default:
-      return 1;
+      // The arrays append; any other kind (a picture array included) is not transferred.
+      if (!IsRowArray()) return kTransferRefused;
+      StoreAppended(current, buffer, lengths, rowCount);
+      break;
   }
   WriteBack(current);
-  return 0;
+  return status;
 }
 
 void VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                                long rowCount) const {
   const long stride = RowStride();
   auto rowOf = [&](long row) { return RowAt(buffer, row, stride); };
+  auto fixedOf = [&](long row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
   switch (kind) {
     case kindArrayReal:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        PA_SetRealInArray(current, index, ReadRow<double>(rowOf(row)));
+        PA_SetRealInArray(current, index, ReadRow<double>(fixedOf(row)));
       });
       break;
     case kindArrayInteger:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        PA_SetIntegerInArray(current, index, ReadRow<int16_t>(rowOf(row)));
+        PA_SetIntegerInArray(current, index, ReadRow<int16_t>(fixedOf(row)));
       });
       break;
     case kindArrayLongint:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        PA_SetLongintInArray(current, index, ReadRow<int32_t>(rowOf(row)));
+        PA_SetLongintInArray(current, index, ReadRow<int32_t>(fixedOf(row)));
       });
       break;
     case kindArrayBoolean:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        PA_SetBooleanInArray(current, index, ReadRow<uint8_t>(rowOf(row)));
+        PA_SetBooleanInArray(current, index, ReadBitRow(fixedOf(row)));
       });
       break;
     case kindArrayDate:
       AppendRows(current, rowCount, [&](int32_t index, long row) {
-        const DayMonthYear date = ReadDateRow(rowOf(row));
+        const DayMonthYear date = ReadDateRow(fixedOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
       });
       break;

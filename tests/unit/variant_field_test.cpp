@@ -192,10 +192,15 @@ TEST_F(VariantFieldTransfer, PicturesAndBlobsTakeExactlyTheFetchedSize) {
     const struct {
       SQLLEN entry;
       std::size_t size;
-    } cases[] = {{2048, 2048}, {SQL_NULL_DATA, 0}, {9000, 4096}, {SQL_NO_TOTAL, 4096}, {0, 0}};
+      int16_t status;  // a value longer than the buffer is stored cut, and said so
+    } cases[] = {{2048, 2048, kTransferDone},
+                 {SQL_NULL_DATA, 0, kTransferDone},
+                 {9000, 4096, kTransferCut},
+                 {SQL_NO_TOTAL, 4096, kTransferCut},
+                 {0, 0, kTransferDone}};
     for (const auto& c : cases) {
       b.lengths[0] = c.entry;
-      ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0) << label;
+      EXPECT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), c.status) << label << " entry " << c.entry;
       EXPECT_EQ(Binary(kind), std::string(c.size, 'F')) << label << " entry " << c.entry;
     }
     if (kind == fieldPicture) {
@@ -207,10 +212,20 @@ TEST_F(VariantFieldTransfer, PicturesAndBlobsTakeExactlyTheFetchedSize) {
     SetBinary(kind, "kept");
     EXPECT_EQ(variant.Update(b.data.get(), nullptr, b.rows), 0);
     EXPECT_EQ(Binary(kind), "kept") << label;
+
+    // Bound while empty, the buffer holds no bytes: every value fetched is reported cut.
+    SetBinary(kind, "");
+    VariantField empty = Wrap(kind);
+    BoundBuffers e(empty);
+    e.lengths[0] = 5;
+    EXPECT_EQ(empty.Update(e.data.get(), e.lengths.get(), e.rows), kTransferCut) << label;
+    e.lengths[0] = SQL_NULL_DATA;
+    EXPECT_EQ(empty.Update(e.data.get(), e.lengths.get(), e.rows), kTransferDone) << label;
+    EXPECT_EQ(Binary(kind), "") << label;
   }
 }
 
-TEST_F(VariantFieldTransfer, ValuesThatGrewAfterBindingAreCutToTheBuffer) {
+TEST_F(VariantFieldTransfer, ValuesThatGrewAfterBindingAreCutAndReportedCut) {
   SetPicture(std::string(1000, '.'));
   SetBlob(std::string(1000, '.'));
   const std::string grown = std::string(1000, 'a') + std::string(2000, 'b');
@@ -218,17 +233,71 @@ TEST_F(VariantFieldTransfer, ValuesThatGrewAfterBindingAreCutToTheBuffer) {
     VariantField variant = Wrap(kind);
     BoundBuffers b(variant);  // exactly 1000 bytes
     SetBinary(kind, grown);
-    EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), 0);
+    EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferCut);
     EXPECT_EQ(b.Row(0, 0, b.size), std::string(1000, 'a'));
     EXPECT_EQ(variant.GetStrLen(0), 1000);
+    EXPECT_EQ(variant.PresentVariantLength(), 3000);
+
+    // Bound while empty: nothing can be sent of what the field holds later.
+    SetBinary(kind, "");
+    VariantField empty = Wrap(kind);
+    BoundBuffers e(empty);
+    SetBinary(kind, "later");
+    EXPECT_EQ(empty.UpdateBuffer(e.data.get(), e.rows), kTransferCut);
+    EXPECT_EQ(empty.PresentVariantLength(), 5);
   }
   const std::string text = std::string(16000, 't') + std::string(4000, 'u');
   Tables().SetText(kTable, FieldOf(fieldText), text);
   VariantField variant = Wrap(fieldText);
   BoundBuffers b(variant);
-  variant.UpdateBuffer(b.data.get(), b.rows);
+  EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferCut);
   EXPECT_EQ(b.Row(0, 0, b.size), std::string(16000, 't'));
   EXPECT_EQ(variant.GetStrLen(0), 16000);
+  EXPECT_EQ(variant.PresentVariantLength(), 20000);
+}
+
+TEST_F(VariantFieldTransfer, ANullStoresTheKindsEmptyValue) {
+  Value(fieldReal).real = 42.5;
+  Value(fieldInteger).integer = 42;
+  Value(fieldLongint).longint = 42;
+  Value(fieldBoolean).integer = 1;
+  Value(fieldDate).day = 29;
+  Value(fieldTime).longint = 3600;
+  const struct {
+    int32_t kind;
+    std::string empty;
+  } cases[] = {{fieldReal, std::to_string(0.0)}, {fieldInteger, "0"}, {fieldLongint, "0"},
+               {fieldBoolean, "0"}, {fieldDate, "0/0/0"}, {fieldTime, "0"}};
+  for (const auto& c : cases) {
+    VariantField variant = Wrap(c.kind);
+    BoundBuffers b(variant);
+    b.Mark();  // the previous row's bytes: the driver leaves them for a NULL
+    b.lengths[0] = SQL_NULL_DATA;
+    ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone) << c.kind;
+    EXPECT_EQ(Describe(c.kind), c.empty) << "kind " << c.kind;
+  }
+}
+
+TEST_F(VariantFieldTransfer, ATimeOutsideOneDayIsRefusedAndABooleanIsOneBit) {
+  VariantField time = Wrap(fieldTime);
+  for (int32_t seconds : {-61, -1, 86400}) {
+    Value(fieldTime).longint = seconds;
+    BoundBuffers b(time);
+    b.Mark();
+    EXPECT_EQ(time.UpdateBuffer(b.data.get(), b.rows), kTransferRefused) << seconds;
+    EXPECT_EQ(b.Row(0, 0, b.size), std::string(b.size, '\x55')) << seconds;
+  }
+
+  VariantField flag = Wrap(fieldBoolean);
+  for (int byte : {0, 1, 2, 0xFF}) {
+    BoundBuffers b(flag);
+    b.data[0] = static_cast<char>(byte);
+    ASSERT_EQ(flag.Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+    EXPECT_EQ(Value(fieldBoolean).integer, byte != 0 ? 1 : 0) << byte;
+    Value(fieldBoolean).integer = static_cast<int16_t>(byte);
+    ASSERT_EQ(flag.UpdateBuffer(b.data.get(), b.rows), kTransferDone);
+    EXPECT_EQ(b.data[0], byte != 0 ? 1 : 0) << byte;
+  }
 }
 
 TEST_F(VariantFieldTransfer, KindsWithoutAMappingAreRefused) {

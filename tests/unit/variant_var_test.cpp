@@ -3,8 +3,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pointers.h"
+#include "variant/variant_indicator.h"
 #include "variant/row_layout.h"
 #include "variant_fixture.h"
 
@@ -50,6 +52,13 @@ std::string ElementText(const host::EmulatedHost& h, const PA_Variable& a, int32
 }
 
 int32_t CountOf(const PA_Variable& array) { return array.u.array.count; }
+
+// A longint array whose elements 0 to n are `elements`.
+PA_Variable Longints(host::HandleStore& h, const std::vector<int32_t>& elements) {
+  PA_Variable array = host::NewArray(h, kindArrayLongint, static_cast<int32_t>(elements.size()) - 1);
+  for (std::size_t i = 0; i < elements.size(); ++i) host::PutElement(array, static_cast<int32_t>(i), elements[i]);
+  return array;
+}
 
 SQL_DATE_STRUCT Date(SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day) {
   SQL_DATE_STRUCT d{};
@@ -97,8 +106,6 @@ TEST_F(VariantVarTransfer, ScalarsRoundTripThroughTheirCLayout) {
        BytesOf(Time(12, 34, 56)), 0},
       {"late time", [] { return host::TimeValue(86398); }, [] { return host::TimeValue(0); },
        BytesOf(Time(23, 59, 58)), 0},
-      {"negative time", [] { return host::TimeValue(-61); }, [] { return host::TimeValue(0); },
-       BytesOf(Time(0, 0xFFFF, 0xFFFF)), 0},
       // Ten characters, converted to the plug-in's character set, with no terminator.
       {"text", [&] { return host::TextValue(h, "café crème"); }, [&] { return host::TextValue(h, ""); },
        "caf\xE9 cr\xE8me", 10},
@@ -125,6 +132,102 @@ TEST_F(VariantVarTransfer, ScalarsRoundTripThroughTheirCLayout) {
     SetVar("v", c.blank());
     ASSERT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), 0) << c.label;
     EXPECT_EQ(Describe(Var("v")), original) << c.label;
+  }
+}
+
+TEST_F(VariantVarTransfer, ANullStoresTheKindsEmptyValue) {
+  // The buffer still holds the previous row: for a NULL the driver leaves it as it was.
+  const struct {
+    const char* label;
+    PA_Variable before;
+    std::string staleRow;
+    std::string stored;
+  } scalars[] = {
+      {"real", host::RealValue(42.5), BytesOf(2.5), "real 0.000000"},
+      {"longint", host::LongintValue(42), BytesOf(int32_t{42}), "longint 0"},
+      {"boolean", host::BooleanValue(true), "\x01", "false"},
+      {"date", host::DateValue(29, 2, 2004), BytesOf(Date(2004, 2, 29)), "date 0/0/0"},
+      {"time", host::TimeValue(3600), BytesOf(Time(1, 0, 0)), "time 0"},
+  };
+  for (const auto& c : scalars) {
+    SetVar("v", c.before);
+    auto variant = Wrap("v");
+    BoundBuffers b(*variant);
+    std::memcpy(b.data.get(), c.staleRow.data(), c.staleRow.size());
+    b.lengths[0] = SQL_NULL_DATA;
+    ASSERT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone) << c.label;
+    EXPECT_EQ(Describe(Var("v")), c.stored) << c.label;
+  }
+
+  // Appended rows: row 0 holds a value, row 1 is a NULL over stale bytes.
+  host::HandleStore& h = Handles();
+  const struct {
+    const char* label;
+    std::function<PA_Variable()> make;
+    std::string empty;
+  } arrays[] = {
+      {"real", [&] { return host::ArrayOf<double>(h, kindArrayReal, {0, 1, 2}); }, "0.000000"},
+      {"integer", [&] { return host::ArrayOf<int16_t>(h, kindArrayInteger, {0, 1, 2}); }, "0"},
+      {"longint", [&] { return host::ArrayOf<int32_t>(h, kindArrayLongint, {0, 1, 2}); }, "0"},
+      {"date", [&] { return host::ArrayOf<host::HostDate>(h, kindArrayDate, {{}, {1, 1, 1}, {1, 1, 1}}); },
+       "0/0/0"},
+      {"boolean", [&] { return host::BooleanArray(h, {false, true, true}); }, "false"},
+  };
+  for (const auto& c : arrays) {
+    SetVar("a", c.make());
+    auto variant = Wrap("a");
+    BoundBuffers b(*variant);
+    b.Mark();
+    b.lengths[1] = SQL_NULL_DATA;
+    ASSERT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone) << c.label;
+    EXPECT_NE(Element("a", 3), c.empty) << c.label << ": the row with a value";
+    EXPECT_EQ(Element("a", 4), c.empty) << c.label;
+  }
+}
+
+TEST_F(VariantVarTransfer, ATimeOutsideOneDayIsRefusedAndNotWritten) {
+  const struct {
+    int32_t seconds;
+    int16_t status;
+    std::string row;
+  } cases[] = {
+      {0, kTransferDone, BytesOf(Time(0, 0, 0))},
+      {86399, kTransferDone, BytesOf(Time(23, 59, 59))},
+      {-1, kTransferRefused, std::string(6, '\x55')},
+      {-61, kTransferRefused, std::string(6, '\x55')},
+      {86400, kTransferRefused, std::string(6, '\x55')},
+      {100000, kTransferRefused, std::string(6, '\x55')},
+  };
+  for (const auto& c : cases) {
+    SetVar("t", host::TimeValue(c.seconds));
+    auto variant = Wrap("t");
+    BoundBuffers b(*variant);
+    b.Mark();
+    EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), c.status) << c.seconds;
+    EXPECT_EQ(b.Row(0, 0, 6), c.row) << c.seconds;
+  }
+}
+
+TEST_F(VariantVarTransfer, AnyNonZeroByteIsTrue) {
+  for (int byte : {0, 1, 2, 0x80, 0xFF}) {
+    const int expected = byte != 0 ? 1 : 0;
+    SetVar("flag", host::BooleanValue(false));
+    auto flag = Wrap("flag");
+    BoundBuffers b(*flag);
+    b.data[0] = static_cast<char>(byte);
+    ASSERT_EQ(flag->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+    EXPECT_EQ(Var("flag").u.boolean, expected) << byte;
+    // A boolean byte the host holds goes out as SQL_C_BIT takes it: 0 or 1.
+    PA_Variable raw = host::BooleanValue(false);
+    raw.u.boolean = static_cast<uint8_t>(byte);
+    SetVar("flag", raw);
+    ASSERT_EQ(flag->UpdateBuffer(b.data.get(), b.rows), kTransferDone);
+    EXPECT_EQ(b.data[0], expected) << byte;
+
+    SetVar("flags", host::BooleanArray(Handles(), {false}));
+    auto flags = Wrap("flags");
+    ASSERT_EQ(flags->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+    EXPECT_EQ(host::BooleanElementOf(Var("flags"), 1), expected != 0) << byte;
   }
 }
 
@@ -205,14 +308,16 @@ TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
   }
 }
 
-TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutToIt) {
+TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutAndReportedCut) {
   const std::string text = std::string(15000, 'a') + std::string(5000, 'b');
   SetVar("memo", host::TextValue(Handles(), text));
   auto variant = Wrap("memo");
   BoundBuffers b(*variant);  // exactly 16000 bytes
-  variant->UpdateBuffer(b.data.get(), b.rows);
+  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferCut);
   EXPECT_EQ(b.Row(0, 0, 16000), text.substr(0, 16000));
   EXPECT_EQ(variant->GetStrLen(0), 16000);
+  EXPECT_EQ(variant->GetVariantLength(), 16000);
+  EXPECT_EQ(variant->PresentVariantLength(), 20000);
 
   // Sent back with the length the binding reported: the 16000 characters the buffer holds.
   b.FillEmptyLengths(*variant);
@@ -223,8 +328,9 @@ TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutToIt) {
   SetVar("memos", host::TextArray(Host(), {"", text, "next"}));
   auto array = Wrap("memos");
   BoundBuffers rows(*array);
-  array->UpdateBuffer(rows.data.get(), rows.rows);
+  EXPECT_EQ(array->UpdateBuffer(rows.data.get(), rows.rows), kTransferCut);
   EXPECT_EQ(rows.Row(1, 16000, 4), "next");
+  EXPECT_EQ(array->PresentVariantLength(), 2 * 20000);
   EXPECT_EQ(array->GetStrLen(0), 16000);
   EXPECT_EQ(array->GetStrLen(1), 4);
 }
@@ -272,21 +378,57 @@ TEST_F(VariantVarTransfer, LengthEntriesNeverMakeTheHostReadOutsideTheRow) {
   EXPECT_EQ(host::TextOf(Handles(), Var("t")), "hello world");
 }
 
-TEST_F(VariantVarTransfer, ArrayRowsAreTheElementsOfBindingTime) {
-  SetVar("n", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {99, 1, 2, 3}));
-  auto variant = Wrap("n");
-  BoundBuffers b(*variant);  // three rows, exactly 12 bytes
-  const auto rows = [&] {
-    variant->UpdateBuffer(b.data.get(), b.rows);
-    return std::to_string(ReadRow<int32_t>(b.data.get())) + "," +
-           std::to_string(ReadRow<int32_t>(b.data.get() + 4)) + "," +
-           std::to_string(ReadRow<int32_t>(b.data.get() + 8));
+TEST_F(VariantVarTransfer, ArrayRowsAreThePresentElementsUpToTheRowCount) {
+  // Rows with no element go as NULL: zeros in the buffer, SQL_NULL_DATA as their length.
+  const struct {
+    const char* label;
+    std::vector<int32_t> atBinding, present;  // element 0 first
+    std::string rows;                          // row values, then their lengths
+  } cases[] = {
+      {"as bound", {99, 1, 2, 3}, {99, 1, 2, 3}, "1,2,3 0,0,0"},
+      {"grown", {99, 1, 2, 3}, {99, 1, 2, 3, 4, 5}, "1,2,3 0,0,0"},  // element 0 is never sent
+      {"shrunk", {99, 1, 2, 3}, {99, 1}, "1,0,0 0,-1,-1"},
+      {"emptied", {99, 1, 2, 3}, {99}, "0,0,0 -1,-1,-1"},
+      {"bound while empty", {99}, {99, 7, 8}, "7 0"},
+      {"empty", {99}, {99}, "0 -1"},
   };
-  EXPECT_EQ(rows(), "1,2,3");  // element 0 is never sent
-  SetVar("n", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {99, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(rows(), "1,2,3");
-  SetVar("n", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {99, 1, 2}));
-  EXPECT_EQ(rows(), "1,2,0");
+  for (const auto& c : cases) {
+    SetVar("n", Longints(Handles(), c.atBinding));
+    auto variant = Wrap("n");
+    BoundBuffers b(*variant);
+    SetVar("n", Longints(Handles(), c.present));
+    b.Mark();
+    ASSERT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferDone) << c.label;
+    b.FillEmptyLengths(*variant);
+    std::string values, lengths;
+    for (long row = 0; row < b.rows; ++row) {
+      values += (row ? "," : "") + std::to_string(ReadRow<int32_t>(b.data.get() + 4 * row));
+      lengths += (row ? "," : "") + std::to_string(b.lengths[row]);
+    }
+    EXPECT_EQ(values + " " + lengths, c.rows) << c.label;
+  }
+
+  // Texts and strings the same; an indicator array sends its present elements and 0 after them,
+  // so the binding fills those rows from the value.
+  SetVar("t", host::TextArray(Host(), {"", "a", "b", "c"}));
+  SetVar("i", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, 5, 6, 7}));
+  auto texts = Wrap("t");
+  auto indicator = Wrap<VariantIndicator>("i");
+  BoundBuffers tb(*texts);
+  SetVar("t", host::TextArray(Host(), {"", "a"}));
+  SetVar("i", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, 5}));
+  EXPECT_EQ(indicator->UpdateBuffer(tb.lengths.get(), tb.rows), kTransferDone);
+  EXPECT_EQ(texts->UpdateBuffer(tb.data.get(), tb.rows), kTransferDone);
+  tb.FillEmptyLengths(*texts);
+  EXPECT_EQ(tb.lengths[0], 5);
+  EXPECT_EQ(tb.lengths[1], SQL_NULL_DATA);
+  EXPECT_EQ(tb.lengths[2], SQL_NULL_DATA);
+  EXPECT_EQ(tb.Row(1, 16000, 16000), std::string(16000, '\0'));
+  SetVar("s", host::StringArray(Handles(), 81, {"", "ab", "cd"}));
+  auto strings = Wrap("s");
+  SetVar("s", host::StringArray(Handles(), 81, {"", "ab"}));
+  EXPECT_EQ(strings->GetStrLen(0), SQL_NTS);
+  EXPECT_EQ(strings->GetStrLen(1), SQL_NULL_DATA);
 }
 
 TEST_F(VariantVarTransfer, ArrayRowsFollowTheirKindsLayout) {
@@ -466,44 +608,95 @@ class VariantBinaryTransfer : public VariantVarTransfer,
   }
 };
 
-TEST_P(VariantBinaryTransfer, TheBoundSizeMovesIntoThePresentData) {
-  SetVar("b", Make(std::string(1000, '.')));
+TEST_P(VariantBinaryTransfer, AFetchBecomesExactlyTheReportedBytes) {
+  SetVar("b", Make("LONGVALUE1"));
   auto variant = Wrap("b");
-  BoundBuffers b(*variant);
-  std::memset(b.data.get(), 'F', b.size);
-  b.lengths[0] = 10;  // not looked at: the data keeps its size
-  EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), 0);
-  EXPECT_EQ(Data(), std::string(1000, 'F'));
+  BoundBuffers b(*variant);  // exactly 10 bytes
+  const struct {
+    const char* label;
+    std::string fetched;  // what the driver left at the buffer's start
+    SQLLEN entry;
+    std::string stored;
+    int16_t status;
+  } cases[] = {
+      {"shorter", "abc", 3, "abc", kTransferDone},
+      {"NULL", "xyz", SQL_NULL_DATA, "", kTransferDone},
+      {"empty", "xyz", 0, "", kTransferDone},
+      {"the bound size", "0123456789", 10, "0123456789", kTransferDone},
+      {"longer than the buffer", "0123456789", 25, "0123456789", kTransferCut},
+      {"no total", "0123456789", SQL_NO_TOTAL, "0123456789", kTransferCut},
+  };
+  for (const auto& c : cases) {
+    SetVar("b", Make("LONGVALUE1"));
+    std::memcpy(b.data.get(), c.fetched.data(), c.fetched.size());
+    b.lengths[0] = c.entry;
+    EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), c.status) << c.label;
+    EXPECT_EQ(Data(), c.stored) << c.label;
+    ExpectTrailerKept();
+  }
+
+  // A larger present value shrinks to the fetched bytes as well.
+  SetVar("b", Make(std::string(100, '.')));
+  b.lengths[0] = 4;
+  EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+  EXPECT_EQ(Data(), "0123");
   ExpectTrailerKept();
 
-  // Smaller present data takes only what it holds, and keeps its size.
-  SetVar("b", Make(std::string(10, '.')));
-  EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), 0);
-  EXPECT_EQ(Data(), std::string(10, 'F'));
-  ExpectTrailerKept();
+  // A picture handle too short for its trailer gets a trailer of zeros after the data.
+  if (IsPicture()) {
+    PA_Variable bare{};
+    bare.kind = kindPicture;
+    bare.u.picture.handle = Handles().NewFrom("");
+    SetVar("b", bare);
+    b.lengths[0] = 3;
+    EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), kTransferDone);
+    EXPECT_EQ(Handles().Bytes(Var("b").u.picture.handle), std::string("012\0\0\0\0\0\0", 9));
+  }
 
-  // Without a length array nothing moves, but the variable is written back as it was.
-  SetVar("b", Make(std::string(10, '.')));
+  // Without a length array there is no fetched size: nothing moves, but the variable is written
+  // back as it was.
+  SetVar("b", Make("kept"));
   Host().ClearCalls();
-  EXPECT_EQ(variant->Update(b.data.get(), nullptr, b.rows), 0);
-  EXPECT_EQ(Data(), std::string(10, '.'));
+  EXPECT_EQ(variant->Update(b.data.get(), nullptr, b.rows), kTransferDone);
+  EXPECT_EQ(Data(), "kept");
   EXPECT_EQ(CallsOf(kWriteVariable), 1);
+
+  // Bound while empty, the buffer holds no bytes: a value is reported cut, not stored as empty
+  // data without a word.
+  SetVar("b", Make(""));
+  auto empty = Wrap("b");
+  BoundBuffers e(*empty);
+  e.lengths[0] = 5;
+  EXPECT_EQ(empty->Update(e.data.get(), e.lengths.get(), e.rows), kTransferCut);
+  EXPECT_EQ(Data(), "");
+  e.lengths[0] = SQL_NULL_DATA;
+  EXPECT_EQ(empty->Update(e.data.get(), e.lengths.get(), e.rows), kTransferDone);
 }
 
-TEST_P(VariantBinaryTransfer, DataThatGrewAfterBindingIsCutToTheBuffer) {
+TEST_P(VariantBinaryTransfer, DataThatGrewAfterBindingIsCutAndReportedCut) {
   SetVar("b", Make(std::string(1000, '.')));
   auto variant = Wrap("b");
   BoundBuffers b(*variant);  // exactly 1000 bytes
   SetVar("b", Make(std::string(1000, 'a') + std::string(2000, 'b')));
-  variant->UpdateBuffer(b.data.get(), b.rows);
+  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferCut);
   EXPECT_EQ(b.Row(0, 0, b.size), std::string(1000, 'a'));
   EXPECT_EQ(variant->GetStrLen(0), 1000);
+  EXPECT_EQ(variant->PresentVariantLength(), 3000);
 
   SetVar("b", Make("short"));
   b.Mark();
-  variant->UpdateBuffer(b.data.get(), b.rows);
+  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferDone);
   EXPECT_EQ(b.Row(0, 0, 6), "short\x55");
   EXPECT_EQ(variant->GetStrLen(0), 5);
+
+  // Bound while empty, the buffer takes no data at all: whatever it holds later is not sent.
+  SetVar("b", Make(""));
+  auto empty = Wrap("b");
+  BoundBuffers e(*empty);
+  SetVar("b", Make("later"));
+  EXPECT_EQ(empty->UpdateBuffer(e.data.get(), e.rows), kTransferCut);
+  EXPECT_EQ(empty->GetStrLen(0), 0);
+  EXPECT_EQ(empty->PresentVariantLength(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureAndBlob, VariantBinaryTransfer,
