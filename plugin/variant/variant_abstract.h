@@ -25,7 +25,9 @@ constexpr KindMapping kUnmapped{0, 0, 0, 0};
 // caller must not report it as sent or stored whole.
 constexpr int16_t kTransferDone = 0;
 constexpr int16_t kTransferRefused = 1;
-constexpr int16_t kTransferCut = 2;  // the value does not fit the binding's buffer
+// The value cannot be moved whole as it stands: longer than its buffer (then cut), or outside
+// what its ODBC type can hold (then not written).
+constexpr int16_t kTransferDoesNotFit = 2;
 
 class VariantAbstract {
  public:

@@ -44,7 +44,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
       WriteRow(start, PA_GetLongintField(table, field));
       break;
     case fieldTime:
-      if (!WriteTimeRow(start, PA_GetTimeField(table, field))) return kTransferRefused;
+      if (!WriteTimeRow(start, PA_GetTimeField(table, field))) return kTransferDoesNotFit;
       break;
     case fieldBlob:
       whole = CopyIntoSlot(start, elementSize, [&](char* to) { return PA_GetBlobField(table, field, to); });
@@ -52,7 +52,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
     default:
       return kTransferRefused;
   }
-  return whole ? kTransferDone : kTransferCut;
+  return whole ? kTransferDone : kTransferDoesNotFit;
 }
 
 int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
@@ -80,7 +80,7 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
         PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
       else
         PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
-      return DataWasCut(entry, elementSize) ? kTransferCut : kTransferDone;
+      return DataWasCut(entry, elementSize) ? kTransferDoesNotFit : kTransferDone;
     case fieldDate: {
       const DayMonthYear date = ReadDateRow(fixed);
       PA_SetDateField(table, field, date.day, date.month, date.year);

@@ -34,7 +34,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
   const long stride = RowStride();
   int16_t status = kTransferDone;
   const auto whole = [&status](bool sentWhole) {
-    if (!sentWhole) status = kTransferCut;
+    if (!sentWhole) status = kTransferDoesNotFit;
   };
   const auto fill = [&](auto element) { FillRows(buffer, present, rows, stride, element); };
   switch (kind) {
@@ -57,7 +57,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
       WriteRow(start, PA_GetLongintVariable(current));
       break;
     case kindTime:
-      if (!WriteTimeRow(start, PA_GetTimeVariable(current))) return kTransferRefused;
+      if (!WriteTimeRow(start, PA_GetTimeVariable(current))) return kTransferDoesNotFit;
       break;
     case kindString:
       PA_GetStringVariable(current, start);

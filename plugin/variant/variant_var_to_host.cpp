@@ -17,7 +17,7 @@ int16_t StoreFetchedData(PA_Handle handle, int32_t trailer, const char* row, SQL
                          int32_t capacity) {
   if (!ReplaceHandleData(handle, trailer, row, StoredDataCount(entry, capacity)))
     return kTransferRefused;
-  return DataWasCut(entry, capacity) ? kTransferCut : kTransferDone;
+  return DataWasCut(entry, capacity) ? kTransferDoesNotFit : kTransferDone;
 }
 
 }  // namespace

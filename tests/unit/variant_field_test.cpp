@@ -195,8 +195,8 @@ TEST_F(VariantFieldTransfer, PicturesAndBlobsTakeExactlyTheFetchedSize) {
       int16_t status;  // a value longer than the buffer is stored cut, and said so
     } cases[] = {{2048, 2048, kTransferDone},
                  {SQL_NULL_DATA, 0, kTransferDone},
-                 {9000, 4096, kTransferCut},
-                 {SQL_NO_TOTAL, 4096, kTransferCut},
+                 {9000, 4096, kTransferDoesNotFit},
+                 {SQL_NO_TOTAL, 4096, kTransferDoesNotFit},
                  {0, 0, kTransferDone}};
     for (const auto& c : cases) {
       b.lengths[0] = c.entry;
@@ -218,7 +218,7 @@ TEST_F(VariantFieldTransfer, PicturesAndBlobsTakeExactlyTheFetchedSize) {
     VariantField empty = Wrap(kind);
     BoundBuffers e(empty);
     e.lengths[0] = 5;
-    EXPECT_EQ(empty.Update(e.data.get(), e.lengths.get(), e.rows), kTransferCut) << label;
+    EXPECT_EQ(empty.Update(e.data.get(), e.lengths.get(), e.rows), kTransferDoesNotFit) << label;
     e.lengths[0] = SQL_NULL_DATA;
     EXPECT_EQ(empty.Update(e.data.get(), e.lengths.get(), e.rows), kTransferDone) << label;
     EXPECT_EQ(Binary(kind), "") << label;
@@ -233,7 +233,7 @@ TEST_F(VariantFieldTransfer, ValuesThatGrewAfterBindingAreCutAndReportedCut) {
     VariantField variant = Wrap(kind);
     BoundBuffers b(variant);  // exactly 1000 bytes
     SetBinary(kind, grown);
-    EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferCut);
+    EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferDoesNotFit);
     EXPECT_EQ(b.Row(0, 0, b.size), std::string(1000, 'a'));
     EXPECT_EQ(variant.GetStrLen(0), 1000);
     EXPECT_EQ(variant.PresentVariantLength(), 3000);
@@ -243,14 +243,14 @@ TEST_F(VariantFieldTransfer, ValuesThatGrewAfterBindingAreCutAndReportedCut) {
     VariantField empty = Wrap(kind);
     BoundBuffers e(empty);
     SetBinary(kind, "later");
-    EXPECT_EQ(empty.UpdateBuffer(e.data.get(), e.rows), kTransferCut);
+    EXPECT_EQ(empty.UpdateBuffer(e.data.get(), e.rows), kTransferDoesNotFit);
     EXPECT_EQ(empty.PresentVariantLength(), 5);
   }
   const std::string text = std::string(16000, 't') + std::string(4000, 'u');
   Tables().SetText(kTable, FieldOf(fieldText), text);
   VariantField variant = Wrap(fieldText);
   BoundBuffers b(variant);
-  EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferCut);
+  EXPECT_EQ(variant.UpdateBuffer(b.data.get(), b.rows), kTransferDoesNotFit);
   EXPECT_EQ(b.Row(0, 0, b.size), std::string(16000, 't'));
   EXPECT_EQ(variant.GetStrLen(0), 16000);
   EXPECT_EQ(variant.PresentVariantLength(), 20000);
@@ -284,7 +284,7 @@ TEST_F(VariantFieldTransfer, ATimeOutsideOneDayIsRefusedAndABooleanIsOneBit) {
     Value(fieldTime).longint = seconds;
     BoundBuffers b(time);
     b.Mark();
-    EXPECT_EQ(time.UpdateBuffer(b.data.get(), b.rows), kTransferRefused) << seconds;
+    EXPECT_EQ(time.UpdateBuffer(b.data.get(), b.rows), kTransferDoesNotFit) << seconds;
     EXPECT_EQ(b.Row(0, 0, b.size), std::string(b.size, '\x55')) << seconds;
   }
 

@@ -193,10 +193,10 @@ TEST_F(VariantVarTransfer, ATimeOutsideOneDayIsRefusedAndNotWritten) {
   } cases[] = {
       {0, kTransferDone, BytesOf(Time(0, 0, 0))},
       {86399, kTransferDone, BytesOf(Time(23, 59, 59))},
-      {-1, kTransferRefused, std::string(6, '\x55')},
-      {-61, kTransferRefused, std::string(6, '\x55')},
-      {86400, kTransferRefused, std::string(6, '\x55')},
-      {100000, kTransferRefused, std::string(6, '\x55')},
+      {-1, kTransferDoesNotFit, std::string(6, '\x55')},
+      {-61, kTransferDoesNotFit, std::string(6, '\x55')},
+      {86400, kTransferDoesNotFit, std::string(6, '\x55')},
+      {100000, kTransferDoesNotFit, std::string(6, '\x55')},
   };
   for (const auto& c : cases) {
     SetVar("t", host::TimeValue(c.seconds));
@@ -313,7 +313,7 @@ TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutAndReportedCut) {
   SetVar("memo", host::TextValue(Handles(), text));
   auto variant = Wrap("memo");
   BoundBuffers b(*variant);  // exactly 16000 bytes
-  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferCut);
+  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferDoesNotFit);
   EXPECT_EQ(b.Row(0, 0, 16000), text.substr(0, 16000));
   EXPECT_EQ(variant->GetStrLen(0), 16000);
   EXPECT_EQ(variant->GetVariantLength(), 16000);
@@ -328,7 +328,7 @@ TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutAndReportedCut) {
   SetVar("memos", host::TextArray(Host(), {"", text, "next"}));
   auto array = Wrap("memos");
   BoundBuffers rows(*array);
-  EXPECT_EQ(array->UpdateBuffer(rows.data.get(), rows.rows), kTransferCut);
+  EXPECT_EQ(array->UpdateBuffer(rows.data.get(), rows.rows), kTransferDoesNotFit);
   EXPECT_EQ(rows.Row(1, 16000, 4), "next");
   EXPECT_EQ(array->PresentVariantLength(), 2 * 20000);
   EXPECT_EQ(array->GetStrLen(0), 16000);
@@ -623,8 +623,8 @@ TEST_P(VariantBinaryTransfer, AFetchBecomesExactlyTheReportedBytes) {
       {"NULL", "xyz", SQL_NULL_DATA, "", kTransferDone},
       {"empty", "xyz", 0, "", kTransferDone},
       {"the bound size", "0123456789", 10, "0123456789", kTransferDone},
-      {"longer than the buffer", "0123456789", 25, "0123456789", kTransferCut},
-      {"no total", "0123456789", SQL_NO_TOTAL, "0123456789", kTransferCut},
+      {"longer than the buffer", "0123456789", 25, "0123456789", kTransferDoesNotFit},
+      {"no total", "0123456789", SQL_NO_TOTAL, "0123456789", kTransferDoesNotFit},
   };
   for (const auto& c : cases) {
     SetVar("b", Make("LONGVALUE1"));
@@ -667,7 +667,7 @@ TEST_P(VariantBinaryTransfer, AFetchBecomesExactlyTheReportedBytes) {
   auto empty = Wrap("b");
   BoundBuffers e(*empty);
   e.lengths[0] = 5;
-  EXPECT_EQ(empty->Update(e.data.get(), e.lengths.get(), e.rows), kTransferCut);
+  EXPECT_EQ(empty->Update(e.data.get(), e.lengths.get(), e.rows), kTransferDoesNotFit);
   EXPECT_EQ(Data(), "");
   e.lengths[0] = SQL_NULL_DATA;
   EXPECT_EQ(empty->Update(e.data.get(), e.lengths.get(), e.rows), kTransferDone);
@@ -678,7 +678,7 @@ TEST_P(VariantBinaryTransfer, DataThatGrewAfterBindingIsCutAndReportedCut) {
   auto variant = Wrap("b");
   BoundBuffers b(*variant);  // exactly 1000 bytes
   SetVar("b", Make(std::string(1000, 'a') + std::string(2000, 'b')));
-  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferCut);
+  EXPECT_EQ(variant->UpdateBuffer(b.data.get(), b.rows), kTransferDoesNotFit);
   EXPECT_EQ(b.Row(0, 0, b.size), std::string(1000, 'a'));
   EXPECT_EQ(variant->GetStrLen(0), 1000);
   EXPECT_EQ(variant->PresentVariantLength(), 3000);
@@ -694,7 +694,7 @@ TEST_P(VariantBinaryTransfer, DataThatGrewAfterBindingIsCutAndReportedCut) {
   auto empty = Wrap("b");
   BoundBuffers e(*empty);
   SetVar("b", Make("later"));
-  EXPECT_EQ(empty->UpdateBuffer(e.data.get(), e.rows), kTransferCut);
+  EXPECT_EQ(empty->UpdateBuffer(e.data.get(), e.rows), kTransferDoesNotFit);
   EXPECT_EQ(empty->GetStrLen(0), 0);
   EXPECT_EQ(empty->PresentVariantLength(), 5);
 }
