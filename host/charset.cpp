@@ -70,10 +70,37 @@ std::string Convert(const std::string& input, const char* to, const char* from) 
   return out;
 }
 
+// Between two single-byte sets every byte converts on its own: a table of the 256 answers that
+// iconv gives, built once, does the work of an iconv call per text.
+class ByteTable {
+ public:
+  ByteTable(const char* to, const char* from) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string converted = Convert(std::string(1, static_cast<char>(byte)), to, from);
+      table_[byte] = converted.size() == 1 ? converted[0] : '?';
+    }
+  }
+  std::string Apply(const std::string& bytes) const {
+    std::string out(bytes.size(), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      out[i] = table_[static_cast<unsigned char>(bytes[i])];
+    return out;
+  }
+
+ private:
+  char table_[256];
+};
+
 }  // namespace
 
-std::string MacRomanToAnsi(const std::string& bytes) { return Convert(bytes, "CP1252", "MACINTOSH"); }
-std::string AnsiToMacRoman(const std::string& bytes) { return Convert(bytes, "MACINTOSH", "CP1252"); }
+std::string MacRomanToAnsi(const std::string& bytes) {
+  static const ByteTable table("CP1252", "MACINTOSH");
+  return table.Apply(bytes);
+}
+std::string AnsiToMacRoman(const std::string& bytes) {
+  static const ByteTable table("MACINTOSH", "CP1252");
+  return table.Apply(bytes);
+}
 std::string Utf8ToMacRoman(const std::string& utf8) { return Convert(utf8, "MACINTOSH", "UTF-8"); }
 std::string MacRomanToUtf8(const std::string& bytes) { return Convert(bytes, "UTF-8", "MACINTOSH"); }
 
