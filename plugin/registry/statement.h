@@ -1,9 +1,9 @@
 // One registered ODBC statement, known to the host by its statement ID.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
+
+#include "hostapi/odbc.h"
 
 class Statement {
  public:
