@@ -68,7 +68,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
   const std::string odbcinstIni = folder_ + "/odbcinst.ini";
   // unixODBC takes the folder of odbcinst.ini and the user's odbc.ini; iODBC both files, for the
   // user and for the system. The SQLite3 driver reads its data source through unixODBC's
-  // configuration library whichever driver manager loaded it, so that one always gets its own.
+  // configuration library whichever driver manager loaded it, so unixODBC's are always set.
   std::vector<std::pair<std::string, std::string>> variables = {{"ODBCSYSINI", folder_},
                                                                 {"ODBCINI", odbcIni}};
 #ifdef ZORVAN_IODBC
