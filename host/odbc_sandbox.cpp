@@ -57,14 +57,28 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
                                                               {"TRACE_FILE", traceFile_},
                                                               {"SQLITE_DRIVER", sqliteDriver}}));
     WriteFile(folder_ + "/odbc.ini",
-              Fill(ReadFile(configDir + "/odbc.ini.in"), {{"DATABASE", DatabasePath()}}));
+              Fill(ReadFile(configDir + "/odbc.ini.in"), {{"TRACE", trace ? "Yes" : "No"},
+                                                          {"TRACE_FILE", traceFile_},
+                                                          {"DATABASE", DatabasePath()}}));
   } catch (...) {
     std::filesystem::remove_all(folder_);
     throw;
   }
-  for (const char* name : {"ODBCSYSINI", "ODBCINI"}) {
-    const char* old = std::getenv(name);
-    savedVariables_.emplace_back(name,
+  const std::string odbcIni = folder_ + "/odbc.ini";
+  const std::string odbcinstIni = folder_ + "/odbcinst.ini";
+  // unixODBC takes the folder of odbcinst.ini and the user's odbc.ini; iODBC both files, for the
+  // user and for the system. The SQLite3 driver reads its data source through unixODBC's
+  // configuration library whichever driver manager loaded it, so unixODBC's are always set.
+  std::vector<std::pair<std::string, std::string>> variables = {{"ODBCSYSINI", folder_},
+                                                                {"ODBCINI", odbcIni}};
+#ifdef ZORVAN_IODBC
+  for (const char* name : {"ODBCINSTINI", "SYSODBCINSTINI"})
+    variables.emplace_back(name, odbcinstIni);
+  variables.emplace_back("SYSODBCINI", odbcIni);
+#endif
+  for (const auto& variable : variables) {
+    const char* old = std::getenv(variable.first.c_str());
+    savedVariables_.emplace_back(variable.first,
                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
   }
   // The SQLite3 driver loads the configuration library itself when it connects and unloads it
@@ -73,8 +87,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
   // of the process, as the driver manager is kept.
   static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   (void)configurationLibrary;
-  setenv("ODBCSYSINI", folder_.c_str(), 1);
-  setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+  for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
 }
 
 OdbcSandbox::~OdbcSandbox() {
@@ -96,33 +109,6 @@ std::string OdbcSandbox::TakeTrace() {
   bytes << in.rdbuf();
   traceRead_ += bytes.str().size();
   return bytes.str();
-}
-
-std::vector<std::string> TraceDiagnostics(const std::string& trace) {
-  std::vector<std::string> diagnostics;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    // The driver manager's own refusals: "...[SQLConnect.c][4116]Error: IM002".
-    if (auto at = line.find("]Error: "); at != std::string::npos) {
-      diagnostics.push_back(line.substr(at + 8));
-      continue;
-    }
-    // Records posted for a driver's answer: "DIAG [IM001] not supported".
-    if (auto at = line.find("DIAG ["); at != std::string::npos) {
-      std::string record = line.substr(at + 6);
-      if (auto close = record.find(']'); close != std::string::npos) record.erase(close, 1);
-      diagnostics.push_back(record);
-    }
-  }
-  return diagnostics;
-}
-
-int TraceCalls(const std::string& trace) {
-  int calls = 0;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("Entry:") != std::string::npos) ++calls;
-  return calls;
 }
 
 }  // namespace host

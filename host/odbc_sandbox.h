@@ -1,9 +1,9 @@
 // A private ODBC configuration for one process, so that nothing depends on the machine's own
 // /etc files: a temporary folder holding an odbcinst.ini with the SQLite3 driver, an odbc.ini with
 // one data source on a database file in the same folder, and (when asked) the driver manager's
-// trace. unixODBC reads the drivers from the odbcinst.ini of the ODBCSYSINI folder and the user
-// data sources from the ODBCINI file; both are read when an environment is allocated, so make the
-// sandbox before the plug-in is initialised.
+// trace. The driver manager reads both files when an environment is allocated, so make the sandbox
+// before the plug-in is initialised. unixODBC and iODBC are set up differently: the templates come
+// from config/ and config/iodbc/ respectively, and each has a trace format of its own.
 #pragma once
 
 #include <optional>
@@ -19,9 +19,10 @@ class OdbcSandbox {
   static constexpr const char* kDriver = "SQLite3";
 
   // Fills the templates of `configDir` (odbcinst.ini.in, odbc.ini.in) into a new temporary
-  // folder and sets ODBCSYSINI and ODBCINI. Throws std::runtime_error when it cannot.
+  // folder and points the driver manager's variables at them. Throws std::runtime_error when it
+  // cannot.
   OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver, bool trace);
-  // Removes the folder and restores the two variables.
+  // Removes the folder and restores the variables.
   ~OdbcSandbox();
   OdbcSandbox(const OdbcSandbox&) = delete;
   OdbcSandbox& operator=(const OdbcSandbox&) = delete;
@@ -41,11 +42,5 @@ class OdbcSandbox {
   // The variables as they were, to restore them; no value when they were unset.
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;
 };
-
-// The diagnostics in a stretch of trace: the SQLSTATE and message of each record the driver
-// manager posted ("IM002", "IM001 not supported"), in order.
-std::vector<std::string> TraceDiagnostics(const std::string& trace);
-// How many ODBC functions a stretch of trace shows being entered.
-int TraceCalls(const std::string& trace);
 
 }  // namespace host

@@ -19,6 +19,7 @@
 #include "emulated_host.h"
 #include "method_registry.h"
 #include "odbc_sandbox.h"
+#include "odbc_trace.h"
 #include "values.h"
 
 namespace {

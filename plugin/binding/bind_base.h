@@ -10,12 +10,11 @@
 // deletes a binding that the driver knows must have told the driver first.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 #include <memory>
 #include <new>
 
+#include "hostapi/odbc.h"
 #include "hostapi/pointers.h"
 #include "hostapi/records.h"
 #include "variant/variant_abstract.h"

@@ -1,9 +1,8 @@
 #include "binding/bind_param.h"
 
-#include <sqlext.h>
-
 #include <algorithm>
 
+#include "hostapi/odbc.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 

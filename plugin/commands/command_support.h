@@ -3,11 +3,10 @@
 // resolved, and the one way a command ends.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 #include <memory>
 
+#include "hostapi/odbc.h"
 #include "hostapi/records.h"
 
 // Output texts from the driver go into buffers of this many bytes: at most 15999 characters and a

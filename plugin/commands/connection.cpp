@@ -1,11 +1,10 @@
 // Connection and environment commands: each wraps one ODBC function, with the host's connection
 // IDs in place of handles and the host's strings and texts in buffers of the command's own.
-#include <sqlext.h>
-
 #include <algorithm>
 
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -25,9 +24,10 @@ bool TakesAnAddress(SQLINTEGER attribute) {
 }
 
 // SQLDataSources and SQLDrivers have one shape: a direction in, two texts out. The lengths start
-// at 0 so that a call that writes none (SQL_NO_DATA, an error) hands over two empty texts.
-using ListFunction = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                                   SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+// at 0 so that a call that writes none (SQL_NO_DATA, an error) hands over two empty texts. SQL_API
+// is the driver manager's calling convention (__stdcall on 32-bit Windows).
+using ListFunction = SQLRETURN(SQL_API*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                         SQLSMALLINT*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
 void ListEnvironment(PluginBlock* block, ListFunction list) {
   const auto direction = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 1));

@@ -1,6 +1,5 @@
 // Statement lifecycle and execution commands: each resolves the host's statement ID to its record
 // and wraps one ODBC function; the executions move bound values between the host and the buffers.
-#include <sqlext.h>
 
 #include <algorithm>
 #include <climits>
@@ -8,6 +7,7 @@
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
 #include "registry/statement.h"

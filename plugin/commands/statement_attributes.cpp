@@ -1,6 +1,5 @@
 // Statement attributes: values passed by value, and targets the driver writes (or reads) long
 // after the command has returned, whose bindings the statement keeps.
-#include <sqlext.h>
 
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "binding/bind_var.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 #include "registry/statement.h"

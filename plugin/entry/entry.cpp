@@ -26,9 +26,15 @@ void PluginMain(int32_t selector, PluginBlock* block) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t selector,
-                                                                   void* parameters, void* data,
-                                                                   void* result) {
+// The one symbol the module exports: a DLL names its exports, other builds hide everything else.
+#ifdef _WIN32
+#define ZORVAN_EXPORT __declspec(dllexport)
+#else
+#define ZORVAN_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZORVAN_EXPORT void ZorvanPack(int32_t selector, void* parameters, void* data,
+                                         void* result) {
   // Nothing may unwind into the host: a command that throws (an allocation that failed, say)
   // ends here, and the host sees the result slot as the command left it.
   try {

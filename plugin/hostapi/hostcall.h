@@ -15,8 +15,8 @@ extern int16_t sErrorCode;
 
 // Form of strings on the plug-in's side: 0 NUL-terminated, 1 length-prefixed.
 extern int32_t sUserStringKind;
-// Character set on the plug-in's side: 0 the host's own, 1 ANSI. A Linux build starts as the
-// Windows build does.
+// Character set on the plug-in's side: 0 the host's own, 1 ANSI. A Mac build starts with 0, every
+// other build (Windows, Linux) with 1.
 extern int32_t sUserCharSet;
 
 // A fresh, zero-filled call record. Clearing it costs little and means a field the host leaves

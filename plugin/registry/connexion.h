@@ -1,9 +1,9 @@
 // One registered ODBC connection, known to the host by its connection ID.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
+
+#include "hostapi/odbc.h"
 
 class Connexion {
  public:

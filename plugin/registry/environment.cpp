@@ -1,11 +1,10 @@
 #include "registry/environment.h"
 
-#include <sqlext.h>
-
 #include <new>
 
 #include "hostapi/convert.h"
 #include "hostapi/hostcall.h"
+#include "hostapi/odbc.h"
 
 Environment& Environment::GetEnvironment() {
   static Environment environment;

@@ -2,12 +2,11 @@
 // IDs to ODBC handles, and the pending-error state of the command being run.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 #include <list>
 #include <memory>
 
+#include "hostapi/odbc.h"
 #include "hostapi/records.h"
 #include "registry/connexion.h"
 #include "registry/statement.h"

@@ -1,6 +1,6 @@
 #include "registry/statement.h"
 
-#include <sqlext.h>
+#include "hostapi/odbc.h"
 
 int32_t Statement::currentstatementID = 15000;
 

@@ -1,8 +1,6 @@
 // One registered ODBC statement, known to the host by its statement ID.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +8,8 @@
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
 #include "hostapi/records.h"
+
+#include "hostapi/odbc.h"
 
 class Statement {
  public:

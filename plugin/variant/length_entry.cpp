@@ -1,10 +1,9 @@
 #include "variant/length_entry.h"
 
-#include <sqlext.h>
-
 #include <cstring>
 #include <limits>
 
+#include "hostapi/odbc.h"
 #include "variant/row_layout.h"
 
 int32_t TerminatedLength(const char* slot, int32_t slotSize) {

@@ -4,10 +4,9 @@
 // of a value the driver truncated). None of these may make the host read outside the row.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 
+#include "hostapi/odbc.h"
 #include "variant/row_layout.h"
 
 // The entry of `row`, or SQL_NTS when no length array was given.

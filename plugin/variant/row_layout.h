@@ -4,11 +4,10 @@
 // 6 bytes apart, and a buffer handed in by a caller may start anywhere).
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "hostapi/odbc.h"
 #include "hostapi/unaligned.h"
 
 // Slot sizes of the character kinds: a text holds up to 16000 bytes (no terminator needed), a

@@ -4,10 +4,9 @@
 // operations only and never needs to know which kind of source it holds.
 #pragma once
 
-#include <sql.h>
-
 #include <cstdint>
 
+#include "hostapi/odbc.h"
 #include "hostapi/records.h"
 
 // ODBC types and sizes of one host kind.

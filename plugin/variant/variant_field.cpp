@@ -1,8 +1,7 @@
 #include "variant/variant_field.h"
 
-#include <sqlext.h>
-
 #include "hostapi/fields.h"
+#include "hostapi/odbc.h"
 #include "hostapi/pointers.h"
 #include "variant/row_layout.h"
 

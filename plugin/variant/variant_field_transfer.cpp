@@ -1,7 +1,6 @@
 // Both directions for fields: a field binding has one row at the buffer start.
-#include <sqlext.h>
-
 #include "hostapi/fields.h"
+#include "hostapi/odbc.h"
 #include "variant/length_entry.h"
 #include "variant/row_layout.h"
 #include "variant/slot_copy.h"

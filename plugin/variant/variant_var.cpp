@@ -1,12 +1,11 @@
 #include "variant/variant_var.h"
 
-#include <sqlext.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "hostapi/convert.h"
 #include "hostapi/handles.h"
+#include "hostapi/odbc.h"
 #include "hostapi/pointers.h"
 #include "hostapi/variables.h"
 #include "variant/length_entry.h"

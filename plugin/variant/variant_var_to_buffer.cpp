@@ -1,10 +1,9 @@
 // Host to buffer for variables and arrays: the variable's current value, row by row, in the C
 // type that the binding declared.
-#include <sqlext.h>
-
 #include <cstring>
 
 #include "hostapi/arrays.h"
+#include "hostapi/odbc.h"
 #include "hostapi/variables.h"
 #include "variant/handle_data.h"
 #include "variant/length_entry.h"

@@ -1,9 +1,8 @@
 // Buffer to host for variables and arrays: the rows the driver left in the buffer are stored in
 // the variable's current value, which is then written back whole. Arrays grow by the row count
 // at every call, so repeated fetches collect the result set in the array.
-#include <sqlext.h>
-
 #include "hostapi/arrays.h"
+#include "hostapi/odbc.h"
 #include "hostapi/variables.h"
 #include "variant/handle_data.h"
 #include "variant/length_entry.h"

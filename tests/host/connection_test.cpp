@@ -1,5 +1,5 @@
 // Connection and environment commands through the shipped module, against the SQLite3 ODBC
-// driver behind unixODBC, in a private ODBC configuration.
+// driver behind the build's driver manager, in a private ODBC configuration.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -11,23 +11,29 @@
 #include <vector>
 
 #include "odbc_fixture.h"
+#include "odbc_trace.h"
 
 namespace {
 
 using host::OdbcSandbox;
 using host::TraceCalls;
 using host::TraceDiagnostics;
+using host::TraceShows;
 
 const char* const kBadID = "Bad Statement/Connection ID";
 
 // The attribute list of the sandbox's driver entry, as the driver manager gives it: each pair
-// followed by a NUL.
+// followed by a NUL. iODBC gives the entry of [ODBC Drivers] in its place.
 std::string SandboxDriverAttributes() {
+#ifdef ZORVAN_IODBC
+  return "Installed";
+#else
   std::string list;
   for (const std::string& pair : {std::string("Description=SQLite3 ODBC driver"),
                                   std::string("Driver=") + ZORVAN_SQLITE_DRIVER})
     list += pair + '\0';
   return list;
+#endif
 }
 
 using ConnectionTest = OdbcTest;
@@ -44,8 +50,8 @@ TEST_F(ConnectionTest, ConnectsToTheEmbeddedDataSourceAndDisconnects) {
   Trace();
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
   const std::string connect = Trace();
-  EXPECT_NE(connect.find("Server Name = [" + std::string(OdbcSandbox::kDataSource)),
-            std::string::npos);
+  EXPECT_TRUE(TraceShows(connect, "SQLConnect"));
+  EXPECT_NE(connect.find(OdbcSandbox::kDataSource), std::string::npos);
   EXPECT_TRUE(TraceDiagnostics(connect).empty());
   // The driver opened (and so made) the database file that the data source names.
   EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
@@ -53,9 +59,9 @@ TEST_F(ConnectionTest, ConnectsToTheEmbeddedDataSourceAndDisconnects) {
   EXPECT_EQ(EndTran(SQL_HANDLE_DBC, id), SQL_SUCCESS);
   EXPECT_EQ(Disconnect(id), SQL_SUCCESS);
   const std::string disconnect = Trace();
-  EXPECT_NE(disconnect.find("SQLDisconnect.c"), std::string::npos);
+  EXPECT_TRUE(TraceShows(disconnect, "SQLDisconnect"));
   // The handle nothing can reach any more is released.
-  EXPECT_NE(disconnect.find("SQLFreeHandle.c"), std::string::npos);
+  EXPECT_TRUE(TraceShows(disconnect, "SQLFreeHandle"));
   EXPECT_TRUE(TraceDiagnostics(disconnect).empty());
   EXPECT_TRUE(Host().Alerts().empty());
 }
@@ -147,13 +153,20 @@ TEST_F(ConnectionTest, DisconnectKillsTheIdWhateverTheDriverAnswers) {
   }
 }
 
+// unixODBC refuses a null handle before its trace records the call; iODBC records it.
+#ifdef ZORVAN_IODBC
+constexpr bool kNullHandleTraced = true;
+#else
+constexpr bool kNullHandleTraced = false;
+#endif
+
 TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
   const int32_t open = OpenConnection();
   struct Case {
     int32_t type;
     int32_t id;
     int32_t expected;
-    bool traced;  // whether the trace shows the call: a null connection handle is refused untraced
+    bool traced;  // whether the trace shows the call
   };
   const Case cases[] = {
       {SQL_HANDLE_ENV, 0, 11003, false},
@@ -165,7 +178,7 @@ TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
       // The type is a 16-bit number: the bits above it do not choose the handle.
       {0x10000 + SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
       // A non-zero ID that names nothing goes on as a null handle, and the driver manager says so.
-      {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, false},
+      {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, kNullHandleTraced},
       {SQL_HANDLE_STMT, open, SQL_INVALID_HANDLE, true},  // any other type: a null handle too
   };
   for (const Case& c : cases) {
@@ -174,7 +187,7 @@ TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
     Host().ClearAlerts();
     EXPECT_EQ(EndTran(c.type, c.id), c.expected);
     const std::string trace = Trace();
-    EXPECT_EQ(trace.find("SQLEndTran.c") != std::string::npos, c.traced);
+    EXPECT_EQ(TraceShows(trace, "SQLEndTran"), c.traced);
     EXPECT_EQ(Host().Alerts().size(), c.expected == 11003 ? 1u : 0u);
   }
   EXPECT_EQ(EndTran(SQL_HANDLE_DBC, open, SQL_ROLLBACK), SQL_SUCCESS);
@@ -193,7 +206,9 @@ TEST_F(ConnectionTest, EnvironmentAttributesAreSetAndRead) {
       {"unknown attribute", 12345, 1, SQL_ERROR, true},
       // The driver manager reads this one's value as the address of a string: a longint would be
       // dereferenced.
+#ifdef SQL_ATTR_UNIXODBC_ENVATTR
       {"attribute taking an address", SQL_ATTR_UNIXODBC_ENVATTR, 7, SQL_ERROR, false},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +217,7 @@ TEST_F(ConnectionTest, EnvironmentAttributesAreSetAndRead) {
     call->AddLong(c.attribute);
     call->AddLong(c.value);
     EXPECT_EQ(call->Run(host::kODBC_SQLSetEnvAttr), c.expected);
-    EXPECT_EQ(Trace().find("SQLSetEnvAttr.c") != std::string::npos, c.reachesDriverManager);
+    EXPECT_EQ(TraceShows(Trace(), "SQLSetEnvAttr"), c.reachesDriverManager);
   }
   EXPECT_TRUE(Host().Alerts().empty());
 
@@ -281,6 +296,9 @@ class LongDriverEntryTest : public ConnectionTest {
 };
 
 TEST_F(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
+#ifdef ZORVAN_IODBC
+  GTEST_SKIP() << "iODBC answers the driver's entry of [ODBC Drivers], never its attributes";
+#endif
   const std::string all = SandboxDriverAttributes() + attributes_;
   ASSERT_GT(all.size(), 16000u);
   auto call = Call();
@@ -332,7 +350,7 @@ TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
   call->AddText("left over");
   // This driver offers no browsing; the driver manager refuses on its behalf.
   EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
-  EXPECT_EQ(TraceDiagnostics(Trace()), std::vector<std::string>{"IM001 not supported"});
+  EXPECT_EQ(TraceDiagnostics(Trace()), std::vector<std::string>{"IM001"});
   EXPECT_EQ(call->Text(3), "");
   // The connection stays registered.
   EXPECT_EQ(Connect(id), SQL_SUCCESS);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "method_registry.h"
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(StatementCommands, AnEmptyTextReachesTheDriverAsLengthZero) {
   Trace();
   const int32_t result = ExecDirect(stmt, "");
   const std::string trace = Trace();
-  EXPECT_NE(trace.find("SQLExecDirect.c"), std::string::npos);
+  EXPECT_TRUE(host::TraceShows(trace, "SQLExecDirect"));
   // The driver's verdict on an empty statement, whatever it is, is the result.
   SQLHSTMT plain = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);

@@ -1,0 +1,17 @@
+// The driver manager's API. Every file that calls ODBC or names its types includes this header,
+// never <sql.h> or <sqlext.h> itself: on Windows the system headers must come first, and without
+// min and max as macros.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include <sql.h>
+#include <sqlext.h>
