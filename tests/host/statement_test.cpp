@@ -87,7 +87,14 @@ TEST_F(StatementCommands, ExecutesDirectlyAndPrepared) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(Count(host::kODBC_SQLNumParams, stmt, &count), SQL_SUCCESS);
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(OnStatement(host::kODBC_SQLCloseCursor, stmt), SQL_ERROR);  // no cursor is open
+  // No cursor is open: what the driver manager says of that is the reference.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLCHAR select[] = "SELECT a FROM t";
+  SQLPrepare(plain, select, SQL_NTS);
+  const SQLRETURN closeWithoutCursor = SQLCloseCursor(plain);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLCloseCursor, stmt), closeWithoutCursor);
   EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
   EXPECT_EQ(OnStatement(host::kODBC_SQLMoreResults, stmt), SQL_NO_DATA);
   EXPECT_EQ(OnStatement(host::kODBC_SQLCancel, stmt), SQL_SUCCESS);
