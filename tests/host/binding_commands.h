@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "arrays.h"
@@ -45,27 +46,21 @@ class BindingCommands : public StatementTest, public ::testing::WithParamInterfa
     call->AddRaw(indicator != nullptr ? indicator : NilPointer());
     return call->Run(host::kODBC_SQLBindParameter);
   }
+  // A command whose parameters are all longints.
+  int32_t RunLongs(int32_t selector, std::initializer_list<int32_t> values) {
+    auto call = Call();
+    for (int32_t value : values) call->AddLong(value);
+    return call->Run(selector);
+  }
   int32_t Fetch(int32_t stmt) { return OnStatement(host::kODBC_SQLFetch, stmt); }
   int32_t FetchScroll(int32_t stmt, int32_t orientation, int32_t offset = 0) {
-    auto call = Call();
-    call->AddLong(stmt);
-    call->AddLong(orientation);
-    call->AddLong(offset);
-    return call->Run(host::kODBC_SQLFetchScroll);
+    return RunLongs(host::kODBC_SQLFetchScroll, {stmt, orientation, offset});
   }
   int32_t SetPos(int32_t stmt, int32_t row, int32_t operation, int32_t lock = SQL_LOCK_NO_CHANGE) {
-    auto call = Call();
-    call->AddLong(stmt);
-    call->AddLong(row);
-    call->AddLong(operation);
-    call->AddLong(lock);
-    return call->Run(host::kODBC_SQLSetPos);
+    return RunLongs(host::kODBC_SQLSetPos, {stmt, row, operation, lock});
   }
   int32_t Bulk(int32_t stmt, int32_t operation) {
-    auto call = Call();
-    call->AddLong(stmt);
-    call->AddLong(operation);
-    return call->Run(host::kODBC_SQLBulkOperations);
+    return RunLongs(host::kODBC_SQLBulkOperations, {stmt, operation});
   }
   // Parameter 4 goes in as -77, and comes back in `length`.
   int32_t GetData(int32_t stmt, int32_t column, void* value, int32_t* length) {
