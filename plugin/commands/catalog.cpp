@@ -1,9 +1,9 @@
 // Catalog commands: each passes the host's names and options through to one ODBC catalog
 // function, which leaves a result set on the statement for the fetching commands to read.
-#include <sqlext.h>
 
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/statement.h"
 

@@ -1,7 +1,6 @@
 // Data-at-execution commands: the driver asks for a value by the token it was given at binding
 // (a binding's data buffer), the program answers with the variable it names and sends the value
 // in pieces.
-#include <sqlext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 #include "registry/statement.h"

@@ -1,7 +1,6 @@
 // Binding and fetching commands: column and parameter bindings handed to the driver, the fetch and
 // positioning calls with the refresh cycles that make the host variables follow the buffers, and
 // single values fetched in pieces.
-#include <sqlext.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +8,7 @@
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 #include "registry/statement.h"

@@ -1,6 +1,5 @@
 // Result metadata, diagnostics and descriptor commands: what a statement returns or expects, and
 // the diagnostic records the driver manager keeps for any handle the plug-in knows by an ID.
-#include <sqlext.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +11,7 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/numeric_answer.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 #include "registry/environment.h"

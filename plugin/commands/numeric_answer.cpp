@@ -1,12 +1,11 @@
 #include "commands/numeric_answer.h"
 
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "binding/bind_base.h"
+#include "hostapi/odbc.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ bool SendParameters(Statement& statement) {
 }
 
 // Commands that take nothing but the statement ID.
-void OnStatement(PluginBlock* block, SQLRETURN (*call)(SQLHSTMT)) {
+void OnStatement(PluginBlock* block, SQLRETURN(SQL_API* call)(SQLHSTMT)) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   ReportResult(block, call(statement->Handle()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 namespace {
