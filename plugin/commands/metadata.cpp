@@ -7,6 +7,3 @@ void ODBC_SQLDescribeParam(PluginBlock* /*block*/) {}
 void ODBC_SQLColAttribute(PluginBlock* /*block*/) {}
 void ODBC_SQLGetDiagRec(PluginBlock* /*block*/) {}
 void ODBC_SQLGetDiagField(PluginBlock* /*block*/) {}
-void ODBC_SQLGetDescField(PluginBlock* /*block*/) {}
-void ODBC_SQLSetDescField(PluginBlock* /*block*/) {}
-void ODBC_SQLGetDescRec(PluginBlock* /*block*/) {}
