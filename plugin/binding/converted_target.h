@@ -42,7 +42,6 @@ class ConvertedTarget : public BindVar {
   void* GetBufferPointer() override { return driver_.get(); }
 
   int32_t Rows() const { return rows_; }
-  Direction Flow() const { return direction_; }
   // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
   // present elements) is offered through `repoint(address)`; it replaces the old only when that
   // answers true (the driver took it), else the old stays, as the driver still holds it. False

@@ -84,11 +84,11 @@ SQLRETURN HoldConvertedTarget(Statement& statement, SQLINTEGER attribute, Pointe
   return HoldBinding(statement, std::move(target), give);
 }
 
-bool FitAttributeTargets(Statement& statement) {
+bool GrowAttributeTargets(Statement& statement) {
+  const SQLHSTMT handle = statement.Handle();
   for (const TargetShape& shape : kShapes) {
     auto* target = dynamic_cast<ConvertedTarget*>(statement.FindStmtBind(shape.attribute));
     if (target == nullptr) continue;
-    const SQLHSTMT handle = statement.Handle();
     const bool fits = target->Fit(RowsOf(handle, shape.sizeAttribute), [&](void* address) {
       return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
     });
@@ -96,11 +96,19 @@ bool FitAttributeTargets(Statement& statement) {
       Environment::GetEnvironment().SetLastError(kErrTooManyRows);
       return false;
     }
-    if (target->Flow() == ConvertedTarget::kDriverReads) {
-      const int16_t status = target->UpdateBuffer();
-      RaiseTransferFailure(status);
-      if (status != kTransferDone) return false;
-    }
+  }
+  return true;
+}
+
+bool FitAttributeTargets(Statement& statement) {
+  if (!GrowAttributeTargets(statement)) return false;
+  for (const TargetShape& shape : kShapes) {
+    if (shape.direction != ConvertedTarget::kDriverReads) continue;
+    BindVar* target = statement.FindStmtBind(shape.attribute);
+    if (target == nullptr) continue;
+    const int16_t status = target->UpdateBuffer();
+    RaiseTransferFailure(status);
+    if (status != kTransferDone) return false;
   }
   return true;
 }

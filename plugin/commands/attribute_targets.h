@@ -31,3 +31,5 @@ SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
 // receive the host's present values. False, with the error raised, when the driver must not run:
 // a buffer could not be made larger (11018) or an operation value could not be sent.
 bool FitAttributeTargets(Statement& statement);
+// Its first step alone, when the sizes changed: false, with 11018 raised, as above.
+bool GrowAttributeTargets(Statement& statement);

@@ -28,12 +28,15 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
     binding->UpdateBuffer();
     return ReportResult(block, HoldBinding(*statement, std::move(binding), give));
   }
+  const bool resizes = attribute == SQL_ATTR_ROW_ARRAY_SIZE || attribute == SQL_ATTR_PARAMSET_SIZE;
+  SQLULEN previous = 1;
+  if (resizes) SQLGetStmtAttr(handle, attribute, &previous, 0, nullptr);
   ValueFrom(block, 3, [&](BindBase& binding) {
     const SQLRETURN rc = give(LeadingInteger(binding), ValueLength(binding));
-    // Held status and operation arrays must hold the new number of rows.
-    if (SQL_SUCCEEDED(rc) &&
-        (attribute == SQL_ATTR_ROW_ARRAY_SIZE || attribute == SQL_ATTR_PARAMSET_SIZE))
-      FitAttributeTargets(*statement);
+    // Held status and operation arrays must hold the new number of rows; when one cannot, the
+    // driver goes back to the size they hold.
+    if (resizes && SQL_SUCCEEDED(rc) && !GrowAttributeTargets(*statement))
+      SQLSetStmtAttr(handle, attribute, reinterpret_cast<SQLPOINTER>(previous), 0);
     return rc;
   });
 }
