@@ -53,7 +53,9 @@ std::unique_ptr<ConvertedTarget> ConvertedTarget::NewConvertedTarget(PointerBloc
   PointerStruct noIndicator{};
   if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
   std::unique_ptr<ConvertedTarget> target = Complete(
-      [&] { return std::make_unique<ConvertedTarget>(valueRecord, attribute, element, direction); });
+      [&] {
+        return std::make_unique<ConvertedTarget>(valueRecord, attribute, element, direction);
+      });
   if (!target) return nullptr;
   if (!IsNumericCType(target->Value().MapToCType())) {
     Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);

@@ -28,11 +28,12 @@ class ConvertedTarget : public BindVar {
   // Numeric host kinds only (longint, integer, real, boolean and their arrays); any other raises
   // 11017. `rows`: elements the driver may use now, at least 1; the buffer also holds every
   // element of a host array.
-  static std::unique_ptr<ConvertedTarget> NewConvertedTarget(PointerBlock* value, int32_t attribute,
-                                                             Element element, Direction direction,
-                                                             int32_t rows);
+  static std::unique_ptr<ConvertedTarget> NewConvertedTarget(PointerBlock* value,
+                                                             int32_t attribute, Element element,
+                                                             Direction direction, int32_t rows);
 
-  ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element, Direction direction);
+  ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element,
+                  Direction direction);
 
   // Driver buffer to host: the rows the driver may have used, appended to an array as every
   // binding does. Nothing for a target the driver only reads.

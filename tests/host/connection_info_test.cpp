@@ -32,7 +32,8 @@ class ConnectionInfo : public StatementTest, public ::testing::WithParamInterfac
   std::string PlainInfoString(SQLUSMALLINT info) {
     char buffer[4096] = {0};
     SQLSMALLINT length = 0;
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, buffer, sizeof buffer, &length)));
+    EXPECT_TRUE(
+        SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, buffer, sizeof buffer, &length)));
     return buffer;
   }
   SQLUINTEGER PlainInfoNumber(SQLUSMALLINT info) {
@@ -100,8 +101,10 @@ TEST_P(ConnectionInfo, AutocommitOffThenCommitAndRollbackAreSeenFromAnotherConne
   Plain().Exec("CREATE TABLE t (a INTEGER)");
   SetVar("off", host::LongintValue(SQL_AUTOCOMMIT_OFF));
   SetVar("mode", host::LongintValue(-1));
-  EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "off"), SQL_SUCCESS);
-  EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "mode"), SQL_SUCCESS);
+  EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "off"),
+            SQL_SUCCESS);
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "mode"),
+            SQL_SUCCESS);
   EXPECT_EQ(host::LongintOf(Var("mode")), SQL_AUTOCOMMIT_OFF);
 
   const int32_t stmt = AllocStmt();

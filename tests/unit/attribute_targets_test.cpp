@@ -72,7 +72,9 @@ class AttributeTargets : public BridgeTest {
                                  return SQLSetStmtAttr(handle, attribute, address, length);
                                });
   }
-  void Set(const std::string& name, const PA_Variable& value) { Host().Variables().Set(name, value); }
+  void Set(const std::string& name, const PA_Variable& value) {
+    Host().Variables().Set(name, value);
+  }
   PA_Variable Get(const std::string& name) { return Host().Variables().Get(name); }
 
   SQLHENV env_ = SQL_NULL_HENV;
