@@ -69,6 +69,8 @@ class BindBase {
   template <typename Make>
   static auto Complete(Make make) -> decltype(make());
   static void RaiseMemoryFailure();
+  // For bindings that hand the wrapper rows of a layout of their own.
+  VariantAbstract& Wrapper() { return *value_; }
 
  private:
   std::unique_ptr<VariantAbstract> value_;

@@ -217,8 +217,3 @@ void ODBC_SQLGetDiagField(PluginBlock* block) {
   HandOver(*binding, length, &number);
   ReportResult(block, rc);
 }
-
-// Not built yet: reachable through the command table, and do nothing.
-void ODBC_SQLGetDescField(PluginBlock* /*block*/) {}
-void ODBC_SQLSetDescField(PluginBlock* /*block*/) {}
-void ODBC_SQLGetDescRec(PluginBlock* /*block*/) {}

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "binding/transfer_status.h"
+#include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
@@ -15,9 +16,10 @@
 namespace {
 
 // The parameters' values go into their buffers before the driver may read them; false, with the
-// error raised, when the driver must not run: a parameter set larger than a bound array, or a
-// value that could not be sent as it stands.
+// error raised, when the driver must not run: a parameter set larger than a bound array or a
+// held status array, or a value that could not be sent as it stands.
 bool SendParameters(Statement& statement) {
+  if (!FitAttributeTargets(statement)) return false;
   if (!FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound()))
     return false;
   const int16_t status = statement.UpdateParamIn();

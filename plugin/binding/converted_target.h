@@ -1,0 +1,92 @@
+// A statement-attribute (or descriptor-field) target whose elements the driver reads or writes at
+// a width of its own: 16-bit status and operation words, SQLULEN counts. The host sees them as
+// longints (or the numeric kind of its variable): every transfer converts between the two layouts.
+//
+// Owned buffers, besides BindBase's (which stay unused):
+//   driver   rows x element width bytes, zero-filled; its address goes to the driver, which may
+//            keep it until the target is replaced, re-pointed by Grow, or deleted. Freed by the
+//            destructor, or by Grow once the driver holds the new buffer.
+//   staging  the same rows in the host variable's layout, for the wrapper's transfers; the driver
+//            never sees it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "binding/bind_var.h"
+#include "hostapi/odbc.h"
+
+class ConvertedTarget : public BindVar {
+ public:
+  enum Element : int32_t { kWord = 2, kCount = static_cast<int32_t>(sizeof(SQLULEN)) };
+  // kDriverWrites: statuses and counts, copied to the host after the driver ran. kDriverReads:
+  // operations, copied from the host before the driver runs and never back.
+  enum Direction : int32_t { kDriverWrites, kDriverReads };
+
+  // Numeric host kinds only (longint, integer, real, boolean and their arrays); any other raises
+  // 11017. `rows`: elements the driver may use now, at least 1; the buffer also holds every
+  // element of a host array.
+  static std::unique_ptr<ConvertedTarget> NewConvertedTarget(PointerBlock* value,
+                                                             int32_t attribute, Element element,
+                                                             Direction direction, int32_t rows);
+
+  ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element,
+                  Direction direction);
+
+  // Driver buffer to host: the rows the driver may have used, appended to an array as every
+  // binding does. Nothing for a target the driver only reads.
+  int16_t UpdateVar() override;
+  // Host to driver buffer.
+  int16_t UpdateBuffer() override;
+  void* GetBufferPointer() override { return driver_.get(); }
+
+  int32_t Rows() const { return rows_; }
+  // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
+  // present elements) is offered through `repoint(address)`; it replaces the old only when that
+  // answers true (the driver took it), else the old stays, as the driver still holds it. False
+  // when the driver may not use that many rows: no memory, or the driver refused.
+  template <typename Repoint>
+  bool Fit(int32_t rows, Repoint repoint);
+
+ private:
+  bool AllocateRows(int32_t rows);
+  std::unique_ptr<unsigned char[]> NewDriverBuffer(int32_t capacity) const;
+  // Host layout <-> driver width, for the first `rows` rows.
+  void ToHostLayout(int32_t rows);
+  void ToDriverWidth(int32_t rows);
+
+  Element element_;
+  Direction direction_;
+  int32_t rows_ = 1;      // elements the driver may use now
+  int32_t capacity_ = 0;  // elements both buffers hold
+  std::unique_ptr<unsigned char[]> driver_;
+  std::unique_ptr<unsigned char[]> staging_;
+  std::unique_ptr<SQLLEN[]> lengths_;
+};
+
+template <typename Repoint>
+bool ConvertedTarget::Fit(int32_t rows, Repoint repoint) {
+  if (rows < 1) rows = 1;
+  if (rows <= capacity_) {
+    rows_ = rows;
+    return true;
+  }
+  // The old buffers live until the driver holds the new one.
+  std::unique_ptr<unsigned char[]> previous = std::move(driver_);
+  std::unique_ptr<unsigned char[]> previousStaging = std::move(staging_);
+  std::unique_ptr<SQLLEN[]> previousLengths = std::move(lengths_);
+  const int32_t previousCapacity = capacity_;
+  if (AllocateRows(rows)) {
+    std::copy(previous.get(), previous.get() + previousCapacity * element_, driver_.get());
+    if (repoint(static_cast<void*>(driver_.get()))) {
+      rows_ = rows;
+      return true;
+    }
+  }
+  driver_ = std::move(previous);
+  staging_ = std::move(previousStaging);
+  lengths_ = std::move(previousLengths);
+  capacity_ = previousCapacity;
+  return false;
+}

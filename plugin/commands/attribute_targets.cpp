@@ -1,0 +1,113 @@
+#include "commands/attribute_targets.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "binding/converted_target.h"
+#include "binding/transfer_status.h"
+#include "hostapi/odbc.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+#include "registry/statement.h"
+
+namespace {
+
+struct TargetShape {
+  SQLINTEGER attribute;
+  ConvertedTarget::Element element;
+  ConvertedTarget::Direction direction;
+  SQLINTEGER sizeAttribute;  // 0: a single count
+};
+
+constexpr TargetShape kShapes[] = {
+    {SQL_ATTR_ROW_STATUS_PTR, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites,
+     SQL_ATTR_ROW_ARRAY_SIZE},
+    {SQL_ATTR_ROW_OPERATION_PTR, ConvertedTarget::kWord, ConvertedTarget::kDriverReads,
+     SQL_ATTR_ROW_ARRAY_SIZE},
+    {SQL_ATTR_PARAM_STATUS_PTR, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites,
+     SQL_ATTR_PARAMSET_SIZE},
+    {SQL_ATTR_PARAM_OPERATION_PTR, ConvertedTarget::kWord, ConvertedTarget::kDriverReads,
+     SQL_ATTR_PARAMSET_SIZE},
+    {SQL_ATTR_ROWS_FETCHED_PTR, ConvertedTarget::kCount, ConvertedTarget::kDriverWrites, 0},
+    {SQL_ATTR_PARAMS_PROCESSED_PTR, ConvertedTarget::kCount, ConvertedTarget::kDriverWrites, 0},
+};
+
+const TargetShape* ShapeOf(SQLINTEGER attribute) {
+  for (const TargetShape& shape : kShapes)
+    if (shape.attribute == attribute) return &shape;
+  return nullptr;
+}
+
+// Rows the driver may use now; one when the driver cannot say.
+int32_t RowsOf(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
+  if (sizeAttribute == 0) return 1;
+  SQLULEN size = 1;
+  if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, sizeAttribute, &size, 0, nullptr))) size = 1;
+  return static_cast<int32_t>(std::min<SQLULEN>(std::max<SQLULEN>(size, 1), INT32_MAX));
+}
+
+}  // namespace
+
+bool IsConvertedAttribute(SQLINTEGER attribute) { return ShapeOf(attribute) != nullptr; }
+
+SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
+                      const GiveAddress& give) {
+  const int32_t attribute = binding->Number();
+  void* address = binding->GetBufferPointer();
+  const auto length = static_cast<SQLINTEGER>(binding->Value().GetStrLen(0));
+  // The earlier target stays alive until the driver has been given the new one.
+  std::unique_ptr<BindVar> displaced = statement.AddStmtBind(std::move(binding));
+  const SQLRETURN rc = give(address, length);
+  if (!SQL_SUCCEEDED(rc)) {
+    // The driver kept the earlier address (or none): that binding stays, the refused one goes.
+    if (displaced)
+      statement.AddStmtBind(std::move(displaced));
+    else
+      statement.RemoveStmtBind(attribute);
+  }
+  return rc;
+}
+
+SQLRETURN HoldConvertedTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* pointer,
+                              const GiveAddress& give) {
+  const TargetShape* shape = ShapeOf(attribute);
+  if (shape == nullptr) return SQL_ERROR;
+  std::unique_ptr<ConvertedTarget> target = ConvertedTarget::NewConvertedTarget(
+      pointer, attribute, shape->element, shape->direction,
+      RowsOf(statement.Handle(), shape->sizeAttribute));
+  if (!target) return SQL_SUCCESS;
+  if (const int16_t status = target->UpdateBuffer()) {
+    RaiseTransferFailure(status);
+    return SQL_SUCCESS;
+  }
+  return HoldBinding(statement, std::move(target), give);
+}
+
+bool GrowAttributeTargets(Statement& statement) {
+  const SQLHSTMT handle = statement.Handle();
+  for (const TargetShape& shape : kShapes) {
+    auto* target = dynamic_cast<ConvertedTarget*>(statement.FindStmtBind(shape.attribute));
+    if (target == nullptr) continue;
+    const bool fits = target->Fit(RowsOf(handle, shape.sizeAttribute), [&](void* address) {
+      return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
+    });
+    if (!fits) {
+      Environment::GetEnvironment().SetLastError(kErrTooManyRows);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FitAttributeTargets(Statement& statement) {
+  if (!GrowAttributeTargets(statement)) return false;
+  for (const TargetShape& shape : kShapes) {
+    if (shape.direction != ConvertedTarget::kDriverReads) continue;
+    BindVar* target = statement.FindStmtBind(shape.attribute);
+    if (target == nullptr) continue;
+    const int16_t status = target->UpdateBuffer();
+    RaiseTransferFailure(status);
+    if (status != kTransferDone) return false;
+  }
+  return true;
+}

@@ -1,0 +1,146 @@
+// Descriptor commands, on the one descriptor the plug-in exposes: the statement's implementation
+// parameter descriptor.
+
+#include <algorithm>
+#include <climits>
+
+#include "commands/answer_into.h"
+#include "commands/attribute_targets.h"
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "hostapi/odbc.h"
+#include "hostapi/params.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+#include "registry/statement.h"
+
+namespace {
+
+// The descriptor of the statement that parameter 1 names; null with 11003 or 11005 raised.
+SQLHDESC ResolveDescriptor(PluginBlock* block, Statement*& statement) {
+  statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return SQL_NULL_HDESC;
+  const SQLHDESC descriptor = statement->GetDescHandle();
+  if (descriptor == SQL_NULL_HDESC)
+    Environment::GetEnvironment().SetLastError(kErrNoDescHandle);
+  return descriptor;
+}
+
+// Integer fields, passed by value when set.
+bool IsValueField(SQLSMALLINT field) {
+  switch (field) {
+    case SQL_DESC_CONCISE_TYPE: case SQL_DESC_DISPLAY_SIZE: case SQL_DESC_UNSIGNED:
+    case SQL_DESC_FIXED_PREC_SCALE: case SQL_DESC_UPDATABLE: case SQL_DESC_AUTO_UNIQUE_VALUE:
+    case SQL_DESC_CASE_SENSITIVE: case SQL_DESC_SEARCHABLE: case SQL_DESC_ARRAY_SIZE:
+    case SQL_DESC_BIND_TYPE: case SQL_DESC_DATETIME_INTERVAL_PRECISION:
+    case SQL_DESC_NUM_PREC_RADIX: case SQL_DESC_PARAMETER_TYPE: case SQL_DESC_COUNT:
+    case SQL_DESC_TYPE: case SQL_DESC_LENGTH: case SQL_DESC_PRECISION: case SQL_DESC_SCALE:
+    case SQL_DESC_DATETIME_INTERVAL_CODE: case SQL_DESC_NULLABLE: case SQL_DESC_UNNAMED:
+    case SQL_DESC_OCTET_LENGTH: case SQL_DESC_ALLOC_TYPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Fields whose address the implementation parameter descriptor keeps: the same fields as the
+// statement's parameter status and processed-count attributes, so held as those.
+SQLINTEGER HeldAttributeOf(SQLSMALLINT field) {
+  if (field == SQL_DESC_ARRAY_STATUS_PTR) return SQL_ATTR_PARAM_STATUS_PTR;
+  if (field == SQL_DESC_ROWS_PROCESSED_PTR) return SQL_ATTR_PARAMS_PROCESSED_PTR;
+  return 0;
+}
+
+// The signed integer fields, which a host number must see with their sign.
+AnswerShape ShapeOf(SQLSMALLINT field) {
+  switch (field) {
+    case SQL_DESC_ALLOC_TYPE: case SQL_DESC_CONCISE_TYPE: case SQL_DESC_COUNT:
+    case SQL_DESC_DATETIME_INTERVAL_CODE: case SQL_DESC_FIXED_PREC_SCALE:
+    case SQL_DESC_NULLABLE: case SQL_DESC_PARAMETER_TYPE: case SQL_DESC_PRECISION:
+    case SQL_DESC_ROWVER: case SQL_DESC_SCALE: case SQL_DESC_SEARCHABLE: case SQL_DESC_TYPE:
+    case SQL_DESC_UNNAMED: case SQL_DESC_UNSIGNED: case SQL_DESC_UPDATABLE:
+      return {AnswerShape::kSigned, 2};
+    case SQL_DESC_AUTO_UNIQUE_VALUE: case SQL_DESC_CASE_SENSITIVE:
+    case SQL_DESC_DATETIME_INTERVAL_PRECISION: case SQL_DESC_NUM_PREC_RADIX:
+    case SQL_DESC_BIND_TYPE:
+      return {AnswerShape::kSigned, 4};
+    case SQL_DESC_DISPLAY_SIZE: case SQL_DESC_OCTET_LENGTH:
+      return {AnswerShape::kSigned, 8};
+    default:
+      return {};
+  }
+}
+
+int32_t Narrowed(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void ODBC_SQLGetDescField(PluginBlock* block) {
+  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  const auto field = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  Statement* statement = nullptr;
+  const SQLHDESC descriptor = ResolveDescriptor(block, statement);
+  if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
+  AnswerInto(
+      block, 4,
+      [&](void* buffer, SQLLEN bufferLength, int64_t& reported) {
+        SQLINTEGER length = 0;
+        const SQLRETURN rc = SQLGetDescField(descriptor, record, field, buffer,
+                                             static_cast<SQLINTEGER>(bufferLength), &length);
+        reported = length;
+        return rc;
+      },
+      ShapeOf(field));
+}
+
+void ODBC_SQLSetDescField(PluginBlock* block) {
+  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  const int32_t fieldNumber = PA_GetLongParameter(block, 3);
+  const auto field = static_cast<SQLSMALLINT>(fieldNumber);
+  Statement* statement = nullptr;
+  const SQLHDESC descriptor = ResolveDescriptor(block, statement);
+  if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
+  const GiveAddress give = [&](SQLPOINTER value, SQLINTEGER length) {
+    return SQLSetDescField(descriptor, record, field, value, length);
+  };
+  if (const SQLINTEGER attribute = HeldAttributeOf(field)) {
+    // The driver writes there at every execution: the statement holds the buffer.
+    return ReportResult(block, HoldConvertedTarget(*statement, attribute,
+                                                   PA_GetPointerParameter(block, 4), give));
+  }
+  ValueFrom(block, 4, [&](BindBase& binding) {
+    // Every other pointer field is copied by the driver during the call (a name, for one).
+    const SQLPOINTER value =
+        IsValueField(field) ? LeadingInteger(binding) : binding.GetBufferPointer();
+    return give(value, ValueLength(binding));
+  });
+}
+
+void ODBC_SQLGetDescRec(PluginBlock* block) {
+  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  Statement* statement = nullptr;
+  const SQLHDESC descriptor = ResolveDescriptor(block, statement);
+  if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT type = 0;
+  SQLSMALLINT subType = 0;
+  SQLLEN length = 0;
+  SQLSMALLINT precision = 0;
+  SQLSMALLINT scale = 0;
+  SQLSMALLINT nullable = 0;
+  const SQLRETURN rc = SQLGetDescRec(descriptor, record, name, sizeof name, &nameLength, &type,
+                                     &subType, &length, &precision, &scale, &nullable);
+  // A driver that fills the buffer leaves no terminator of its own.
+  name[sizeof name - 1] = '\0';
+  PA_SetStringParameter(block, 3, reinterpret_cast<const char*>(name));
+  PA_SetLongParameter(block, 4, type);
+  PA_SetLongParameter(block, 5, subType);
+  PA_SetLongParameter(block, 6, Narrowed(length));
+  PA_SetLongParameter(block, 7, precision);
+  PA_SetLongParameter(block, 8, scale);
+  PA_SetLongParameter(block, 9, nullable);
+  ReportResult(block, rc);
+}

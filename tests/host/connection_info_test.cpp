@@ -1,0 +1,189 @@
+// Connection attributes, driver information and supported functions through the shipped module,
+// against the SQLite3 driver; the driver's own answers through plain ODBC are the reference.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "arrays.h"
+#include "statement_fixture.h"
+
+namespace {
+
+constexpr int32_t kBadID = 11003;
+
+int32_t CountOf(const PA_Variable& array) { return array.u.array.count; }
+
+class ConnectionInfo : public StatementTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    Host().Variables().SetCompiled(GetParam());
+  }
+  // A command whose parameters are longints and, last, a pointer to variable `name`.
+  int32_t RunWith(int32_t selector, std::initializer_list<int32_t> longs, const std::string& name) {
+    auto call = Call();
+    for (int32_t value : longs) call->AddLong(value);
+    call->AddRaw(PointerTo(name));
+    return call->Run(selector);
+  }
+  std::string PlainInfoString(SQLUSMALLINT info) {
+    char buffer[4096] = {0};
+    SQLSMALLINT length = 0;
+    EXPECT_TRUE(
+        SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, buffer, sizeof buffer, &length)));
+    return buffer;
+  }
+  SQLUINTEGER PlainInfoNumber(SQLUSMALLINT info) {
+    SQLUINTEGER value = 0;  // wide enough for a 16-bit answer too, zero-filled
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, &value, 0, nullptr)));
+    return value;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConnectionInfo, ::testing::Values(false, true),
+                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+
+TEST_P(ConnectionInfo, InformationLandsInTheKindOfVariableThatAsksForIt) {
+  const std::string name = PlainInfoString(SQL_DBMS_NAME);
+  const std::string version = PlainInfoString(SQL_DBMS_VER);
+  ASSERT_FALSE(name.empty());
+  SetVar("s", host::StringValue(""));
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), SQL_DBMS_NAME}, "s"), SQL_SUCCESS);
+  EXPECT_EQ(host::StringOf(Var("s")), name);
+  SetVar("t", host::TextValue(Host().Handles(), ""));
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), SQL_DBMS_VER}, "t"), SQL_SUCCESS);
+  EXPECT_EQ(host::TextOf(Host().Handles(), Var("t")), version);
+
+  // 16-bit and 32-bit answers, into each numeric kind.
+  for (int32_t info : {SQL_MAX_CONCURRENT_ACTIVITIES, SQL_TXN_CAPABLE, SQL_GETDATA_EXTENSIONS,
+                            SQL_MAX_COLUMN_NAME_LEN}) {
+    const SQLUINTEGER expected = PlainInfoNumber(static_cast<SQLUSMALLINT>(info));
+    SetVar("n", host::LongintValue(-77));
+    SetVar("r", host::RealValue(-77));
+    SetVar("b", host::BooleanValue(expected == 0));
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), info}, "n"), SQL_SUCCESS);
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), info}, "r"), SQL_SUCCESS);
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), info}, "b"), SQL_SUCCESS);
+    EXPECT_EQ(host::LongintOf(Var("n")), static_cast<int32_t>(expected)) << info;
+    EXPECT_EQ(host::RealOf(Var("r")), static_cast<double>(expected)) << info;
+    EXPECT_EQ(host::BooleanOf(Var("b")), expected != 0) << info;
+  }
+}
+
+TEST_P(ConnectionInfo, AnAnswerLongerThanTheStringIsCut) {
+  // The keyword list is the longest answer a driver gives.
+  const std::string keywords = PlainInfoString(SQL_KEYWORDS);
+  SetVar("s", host::StringValue("old"));
+  const int32_t result = RunWith(host::kODBC_SQLGetInfo, {Conn(), SQL_KEYWORDS}, "s");
+  const std::string got = host::StringOf(Var("s"));
+  if (keywords.size() > 255) {
+    EXPECT_EQ(result, SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(got, keywords.substr(0, got.size()));
+    EXPECT_GE(got.size(), 254u);
+    EXPECT_LE(got.size(), 255u);
+  } else {
+    EXPECT_EQ(got, keywords);
+  }
+}
+
+TEST_P(ConnectionInfo, AnUnknownConnectionWritesNothing) {
+  SetVar("n", host::LongintValue(-5));
+  for (int32_t selector : {host::kODBC_SQLGetInfo, host::kODBC_SQLGetConnectAttr,
+                           host::kODBC_SQLSetConnectAttr, host::kODBC_SQLGetFunctions})
+    EXPECT_EQ(RunWith(selector, {10999, SQL_AUTOCOMMIT}, "n"), kBadID) << selector;
+  EXPECT_EQ(host::LongintOf(Var("n")), -5);
+}
+
+TEST_P(ConnectionInfo, AutocommitOffThenCommitAndRollbackAreSeenFromAnotherConnection) {
+  Plain().Exec("CREATE TABLE t (a INTEGER)");
+  SetVar("off", host::LongintValue(SQL_AUTOCOMMIT_OFF));
+  SetVar("mode", host::LongintValue(-1));
+  EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "off"),
+            SQL_SUCCESS);
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), SQL_ATTR_AUTOCOMMIT}, "mode"),
+            SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("mode")), SQL_AUTOCOMMIT_OFF);
+
+  const int32_t stmt = AllocStmt();
+  const auto rows = [this] { return Plain().Query("SELECT a FROM t ORDER BY a"); };
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (1)"), SQL_SUCCESS);
+  EXPECT_EQ(rows(), Rows{});
+  EXPECT_EQ(EndTran(SQL_HANDLE_DBC, Conn(), SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(rows(), Rows{{"1"}});
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (2)"), SQL_SUCCESS);
+  EXPECT_EQ(EndTran(SQL_HANDLE_DBC, Conn(), SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(rows(), Rows{{"1"}});
+}
+
+TEST_P(ConnectionInfo, TheCurrentCatalogTravelsAsAString) {
+  // What the driver makes of a catalog name is its own affair: the plug-in must pass the string.
+  char reference[256] = "main";
+  const SQLRETURN expectedSet = SQLSetConnectAttr(Plain().Connection(), SQL_ATTR_CURRENT_CATALOG,
+                                                  reference, SQL_NTS);
+  char answer[512] = {0};
+  SQLINTEGER length = 0;
+  const SQLRETURN expectedGet = SQLGetConnectAttr(Plain().Connection(), SQL_ATTR_CURRENT_CATALOG,
+                                                  answer, 256, &length);
+  SetVar("catalog", host::StringValue("main"));
+  SetVar("got", host::StringValue("before"));
+  EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_CURRENT_CATALOG}, "catalog"),
+            expectedSet);
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), SQL_ATTR_CURRENT_CATALOG}, "got"),
+            expectedGet);
+  if (SQL_SUCCEEDED(expectedGet)) {
+    EXPECT_EQ(host::StringOf(Var("got")), std::string(answer));
+  }
+}
+
+TEST_P(ConnectionInfo, FunctionFlagsFillTheHostArrayWhateverItsSize) {
+  SQLUSMALLINT expected[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {0};
+  SQLUSMALLINT one = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(), SQL_API_SQLFETCHSCROLL, &one)));
+
+  SetVar("flag", host::LongintValue(-1));
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), SQL_API_SQLFETCHSCROLL}, "flag"),
+            SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("flag")), one);
+
+  const struct {
+    int32_t function;
+    int32_t flags;
+    int32_t kind;
+    int32_t elements;  // of the array before the call
+  } cases[] = {
+      {SQL_API_ALL_FUNCTIONS, 100, kindArrayInteger, 0},
+      {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, kindArrayLongint, 0},
+      // Too small for the flags: the driver still writes into a buffer of their size.
+      {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, kindArrayLongint, 3},
+      {SQL_API_ALL_FUNCTIONS, 100, kindArrayLongint, 2},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
+                                              static_cast<SQLUSMALLINT>(c.function), expected)));
+    SetVar("flags", host::NewArray(Host().Handles(), c.kind, c.elements));
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), c.function}, "flags"), SQL_SUCCESS);
+    const PA_Variable flags = Var("flags");
+    ASSERT_EQ(CountOf(flags), c.elements + c.flags) << c.function;
+    for (int32_t i = 0; i < c.flags; ++i) {
+      const int32_t index = c.elements + 1 + i;
+      const int32_t got = c.kind == kindArrayInteger
+                              ? static_cast<uint16_t>(host::ElementOf<int16_t>(flags, index))
+                              : host::ElementOf<int32_t>(flags, index);
+      EXPECT_EQ(got, expected[i]) << c.function << " flag " << i;
+    }
+  }
+
+  // A scalar asked for a whole table gets its first word, and nothing is written past it.
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      SQLGetFunctions(Plain().Connection(), SQL_API_ODBC3_ALL_FUNCTIONS, expected)));
+  SetVar("flag", host::LongintValue(-1));
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), SQL_API_ODBC3_ALL_FUNCTIONS}, "flag"),
+            SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("flag")), expected[0]);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Descriptor commands on a statement's implementation parameter descriptor, through the shipped
+// module; the same descriptor asked through plain ODBC is the reference.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "statement_fixture.h"
+
+namespace {
+
+constexpr int32_t kBadID = 11003;
+constexpr char kQuery[] = "SELECT a FROM t WHERE a > ? AND a < ?";
+
+class Descriptors : public StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    Plain().Exec("CREATE TABLE t (a INTEGER PRIMARY KEY)");
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain_);
+    std::string sql = kQuery;
+    SQLPrepare(plain_, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    SQLGetStmtAttr(plain_, SQL_ATTR_IMP_PARAM_DESC, &ipd_, 0, nullptr);
+    ASSERT_NE(ipd_, nullptr);
+    stmt_ = AllocStmt();
+    ASSERT_EQ(Prepare(stmt_, kQuery), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLFreeHandle(SQL_HANDLE_STMT, plain_);
+    StatementTest::TearDown();
+  }
+  int32_t DescField(int32_t selector, int32_t record, int32_t field, const std::string& name,
+                    int32_t statementID = 0) {
+    auto call = Call();
+    call->AddLong(statementID == 0 ? stmt_ : statementID);
+    call->AddLong(record);
+    call->AddLong(field);
+    call->AddRaw(PointerTo(name));
+    return call->Run(selector);
+  }
+  SQLHSTMT plain_ = SQL_NULL_HSTMT;
+  SQLHDESC ipd_ = SQL_NULL_HDESC;
+  int32_t stmt_ = 0;
+};
+
+TEST_F(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
+  const struct {
+    int16_t record;
+    int16_t field;
+  } numbers[] = {{0, SQL_DESC_COUNT}, {1, SQL_DESC_TYPE}, {2, SQL_DESC_CONCISE_TYPE},
+                 {1, SQL_DESC_NULLABLE}, {1, SQL_DESC_OCTET_LENGTH}, {1, SQL_DESC_LENGTH}};
+  for (const auto& c : numbers) {
+    SQLLEN expected = 0;  // the widest field, zero-filled; the signed ones read at their width
+    const SQLRETURN rc = SQLGetDescField(ipd_, c.record, c.field, &expected, 0, nullptr);
+    if (c.field != SQL_DESC_OCTET_LENGTH && c.field != SQL_DESC_LENGTH)
+      expected = static_cast<SQLSMALLINT>(expected);
+    SetVar("n", host::LongintValue(-77));
+    SetVar("r", host::RealValue(-77));
+    EXPECT_EQ(DescField(host::kODBC_SQLGetDescField, c.record, c.field, "n"), rc) << c.field;
+    EXPECT_EQ(DescField(host::kODBC_SQLGetDescField, c.record, c.field, "r"), rc) << c.field;
+    EXPECT_EQ(host::LongintOf(Var("n")), static_cast<int32_t>(expected)) << c.field;
+    EXPECT_EQ(host::RealOf(Var("r")), static_cast<double>(expected)) << c.field;
+  }
+  char name[256] = {0};
+  SQLINTEGER length = 0;
+  const SQLRETURN rc = SQLGetDescField(ipd_, 1, SQL_DESC_NAME, name, sizeof name, &length);
+  SetVar("s", host::StringValue("before"));
+  EXPECT_EQ(DescField(host::kODBC_SQLGetDescField, 1, SQL_DESC_NAME, "s"), rc);
+  if (SQL_SUCCEEDED(rc)) {
+    EXPECT_EQ(host::StringOf(Var("s")), std::string(name));
+  }
+}
+
+TEST_F(Descriptors, SetFieldByValueAsThePlainDescriptorTakesIt) {
+  const SQLRETURN expected =
+      SQLSetDescField(ipd_, 1, SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(SQL_INTEGER), 0);
+  SQLSMALLINT after = 0;
+  SQLGetDescField(ipd_, 1, SQL_DESC_TYPE, &after, 0, nullptr);
+  SetVar("type", host::LongintValue(SQL_INTEGER));
+  SetVar("got", host::LongintValue(-1));
+  EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 1, SQL_DESC_TYPE, "type"), expected);
+  DescField(host::kODBC_SQLGetDescField, 1, SQL_DESC_TYPE, "got");
+  EXPECT_EQ(host::LongintOf(Var("got")), after);
+}
+
+TEST_F(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT nameLength = 0, type = 0, subType = 0, precision = 0, scale = 0, nullable = 0;
+  SQLLEN length = 0;
+  const SQLRETURN rc = SQLGetDescRec(ipd_, 1, name, 256, &nameLength, &type, &subType, &length,
+                                     &precision, &scale, &nullable);
+  auto call = Call();
+  call->AddLong(stmt_);
+  call->AddLong(1);
+  call->AddString("before");
+  for (int i = 0; i < 6; ++i) call->AddLong(-77);
+  EXPECT_EQ(call->Run(host::kODBC_SQLGetDescRec), rc);
+  EXPECT_EQ(call->String(3), std::string(reinterpret_cast<char*>(name)));
+  const int32_t expected[] = {type, subType, static_cast<int32_t>(length), precision, scale,
+                              nullable};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(call->Long(4 + i), expected[i]) << "parameter " << 4 + i;
+
+  auto unknown = Call();
+  unknown->AddLong(15999);
+  unknown->AddLong(1);
+  unknown->AddString("kept");
+  for (int i = 0; i < 6; ++i) unknown->AddLong(-77);
+  EXPECT_EQ(unknown->Run(host::kODBC_SQLGetDescRec), kBadID);
+  EXPECT_EQ(unknown->String(3), "kept");
+  EXPECT_EQ(unknown->Long(4), -77);
+}
+
+TEST_F(Descriptors, AnUnknownStatementGetsBadIDAndNothingWritten) {
+  SetVar("n", host::LongintValue(-5));
+  for (int32_t selector : {host::kODBC_SQLGetDescField, host::kODBC_SQLSetDescField})
+    EXPECT_EQ(DescField(selector, 0, SQL_DESC_COUNT, "n", 15999), kBadID) << selector;
+  EXPECT_EQ(host::LongintOf(Var("n")), -5);
+}
+
+TEST_F(Descriptors, TheProcessedCountFieldIsHeldOnlyWhenTheDriverTakesIt) {
+  // The driver's own count for a parameter set of three whose second row fails.
+  Plain().Exec("CREATE TABLE reference (a INTEGER PRIMARY KEY)");
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLULEN expected = 0;
+  SQLSetStmtAttr(plain, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3), 0);
+  SQLHDESC ipd = SQL_NULL_HDESC;
+  SQLGetStmtAttr(plain, SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
+  const SQLRETURN taken = SQLSetDescField(ipd, 0, SQL_DESC_ROWS_PROCESSED_PTR, &expected, 0);
+  SQLCHAR sql[] = "INSERT INTO reference VALUES (1)";
+  const SQLRETURN verdict = SQLExecDirect(plain, sql, SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  Plain().Exec("CREATE TABLE u (a INTEGER PRIMARY KEY)");
+  const int32_t stmt = AllocStmt();
+  SetVar("size", host::LongintValue(3));
+  SetVar("processed", host::LongintValue(-1));
+  auto size = Call();
+  size->AddLong(stmt);
+  size->AddLong(SQL_ATTR_PARAMSET_SIZE);
+  size->AddRaw(PointerTo("size"));
+  EXPECT_EQ(size->Run(host::kODBC_SQLSetStmtAttr), SQL_SUCCESS);
+  EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 0, SQL_DESC_ROWS_PROCESSED_PTR, "processed",
+                      stmt),
+            taken);
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO u VALUES (1)"), verdict);
+  // A field the driver refused is not held, so nothing is shown in it.
+  EXPECT_EQ(host::LongintOf(Var("processed")),
+            SQL_SUCCEEDED(taken) ? static_cast<int32_t>(expected) : -1);
+}
+
+}  // namespace
