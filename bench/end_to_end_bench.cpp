@@ -100,7 +100,7 @@ class Sample {
 };
 
 std::string Select(int64_t rows) {
-  return std::string("SELECT ") + kColumns + " FROM t ORDER BY a LIMIT " + std::to_string(rows);
+  return std::string("SELECT ") + kColumns + " FROM t LIMIT " + std::to_string(rows);
 }
 
 const char* const kInsert = "INSERT INTO u (a, b, c, d, e) VALUES (?, ?, ?, ?, ?)";
