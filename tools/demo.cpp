@@ -1,26 +1,33 @@
 // The demo: the plug-in in the emulated host, against the embedded SQLite data source of a
-// private ODBC configuration. It lists the drivers and data sources, connects, ends a
-// transaction and disconnects, printing each command and its result; when one fails, its error
-// handler reports and the driver manager's diagnostics are shown.
+// private ODBC configuration. It lists the drivers and data sources, connects, names the DBMS,
+// creates a sample table, inserts its rows from host arrays in one execution, lists the table's
+// columns, describes and prints a query's result fetched in blocks into host arrays, and
+// disconnects, printing each command and its result. When one fails, its error handler reports
+// and the driver's diagnostics are read back with ODBC_SQLGetDiagRec.
 //
 //   demo                        the embedded data source
 //   demo --data-source NAME     another data source name (an unknown one shows a failure)
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "arrays.h"
 #include "command_call.h"
 #include "command_numbers.h"
 #include "emulated_host.h"
 #include "method_registry.h"
 #include "odbc_sandbox.h"
-#include "odbc_trace.h"
+#include "pointers.h"
 #include "values.h"
+#include "variable_store.h"
 
 namespace {
 
@@ -45,9 +52,27 @@ std::string Readable(std::string text) {
   return text;
 }
 
+// The sample rows, as a host program holds them in its arrays (element 0 is the host's own).
+struct SampleRow {
+  int32_t id;
+  const char* name;
+  double price;
+  bool priceKnown;
+  host::HostDate added;
+};
+const SampleRow kSampleRows[] = {
+    {1, "Crème brûlée", 6.5, true, {14, 7, 2024}},
+    {2, "Tarte Tatin", 5.25, true, {2, 1, 2025}},
+    {3, "Île flottante", 0, false, {31, 12, 2025}},
+    {4, "Éclair au café", 3.8, true, {29, 2, 2024}},
+};
+constexpr int32_t kSampleCount = sizeof kSampleRows / sizeof kSampleRows[0];
+// Rows fetched at a time: fewer than the table holds, so the last block is partial.
+constexpr int32_t kBlock = 3;
+
 class Demo {
  public:
-  Demo() : sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, true) {}
+  Demo() : sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false) {}
 
   int Run(const std::string& dataSource) {
     std::cout << "private ODBC configuration in " << sandbox_.Folder() << '\n';
@@ -58,7 +83,6 @@ class Demo {
     }
     std::cout << "loaded " << ZORVAN_MODULE_PATH << "; initialisation answered "
               << host_.Initialise(-1) << '\n';
-    Consumed();
     SetErrorHandler();
 
     List("drivers", host::kODBC_SQLDrivers);
@@ -67,33 +91,42 @@ class Demo {
     auto alloc = Call();
     alloc->AddLong(0);
     if (!Succeeded("ODBC_SQLAllocConnect", alloc->Run(host::kODBC_SQLAllocConnect))) return 1;
-    const int32_t id = alloc->Long(1);
-    std::cout << "  connection ID " << id << '\n';
+    connection_ = alloc->Long(1);
+    std::cout << "  connection ID " << connection_ << '\n';
 
     auto connect = Call();
-    connect->AddLong(id);
+    connect->AddLong(connection_);
     connect->AddString(dataSource);
     connect->AddString("");
     connect->AddString("");
-    const bool connected = Succeeded("ODBC_SQLConnect to " + dataSource +
-                                         " (no user name, no password)",
-                                     connect->Run(host::kODBC_SQLConnect));
-    if (connected) {
+    bool ok = Succeeded("ODBC_SQLConnect to " + dataSource + " (no user name, no password)",
+                        connect->Run(host::kODBC_SQLConnect), SQL_HANDLE_DBC, connection_);
+    if (ok) ok = NameTheDbms() && MakeSample() && ListColumns() && Query();
+    if (ok) {
       auto commit = Call();
       commit->AddLong(SQL_HANDLE_DBC);
-      commit->AddLong(id);
+      commit->AddLong(connection_);
       commit->AddLong(SQL_COMMIT);
-      Succeeded("ODBC_SQLEndTran, commit", commit->Run(host::kODBC_SQLEndTran));
+      ok = Succeeded("ODBC_SQLEndTran, commit", commit->Run(host::kODBC_SQLEndTran), SQL_HANDLE_DBC,
+                     connection_);
     }
     auto disconnect = Call();
-    disconnect->AddLong(id);
+    disconnect->AddLong(connection_);
     const bool disconnected =
         Succeeded("ODBC_SQLDisconnect", disconnect->Run(host::kODBC_SQLDisconnect));
-    return connected && disconnected ? 0 : 1;
+    return ok && disconnected ? 0 : 1;
   }
 
  private:
   std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(host_); }
+  host::VariableStore& Variables() { return host_.Variables(); }
+
+  // A pointer parameter to the variable `name` (nullptr: nil) that lives until the demo ends.
+  void* PointerTo(const char* name) {
+    const PointerBlock pointer = host::VariablePointer(name == nullptr ? "" : name);
+    pointers_.push_back(std::make_unique<host::PointerParameter>(host_, name ? &pointer : nullptr));
+    return pointers_.back()->Entry();
+  }
 
   // The program's error handler: a host method that the plug-in runs, inside the failing command,
   // with the code and the plug-in's message (empty for an ODBC error).
@@ -110,16 +143,22 @@ class Demo {
     std::cout << "ODBC_SetErrorHandler: OnODBCError\n";
   }
 
-  // Forgets what the driver manager traced so far.
-  void Consumed() { sandbox_.TakeTrace(); }
-
-  // Prints a command's result and, when it failed, what the driver manager posted for it.
-  bool Succeeded(const std::string& what, int32_t rc) {
+  // Prints a command's result and, when the driver failed, the diagnostic records of the handle
+  // it names (handle type and ID; none for the environment's own commands).
+  bool Succeeded(const std::string& what, int32_t rc, int32_t handleType = 0, int32_t id = 0) {
     std::cout << what << ": " << ResultName(rc) << '\n';
-    const std::string trace = sandbox_.TakeTrace();
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return true;
-    for (const std::string& diagnostic : host::TraceDiagnostics(trace))
-      std::cout << "  diagnostic: " << diagnostic << '\n';
+    for (int32_t record = 1; handleType != 0; ++record) {
+      auto diag = Call();
+      diag->AddLong(handleType);
+      diag->AddLong(id);
+      diag->AddLong(record);
+      diag->AddString("");
+      diag->AddLong(0);
+      diag->AddEmptyText();
+      if (diag->Run(host::kODBC_SQLGetDiagRec) != SQL_SUCCESS) break;
+      std::cout << "  diagnostic: " << diag->String(4) << " " << diag->Text(6) << '\n';
+    }
     return false;
   }
 
@@ -139,11 +178,290 @@ class Demo {
       }
       std::cout << "  " << call->Text(2) << ": " << Readable(call->Text(3)) << '\n';
     }
-    Consumed();
+  }
+
+  bool NameTheDbms() {
+    for (const auto& [info, label] : {std::pair{SQL_DBMS_NAME, "DBMS name"},
+                                      std::pair{SQL_DBMS_VER, "DBMS version"}}) {
+      Variables().Set("answer", host::StringValue(""));
+      auto call = Call();
+      call->AddLong(connection_);
+      call->AddLong(info);
+      call->AddRaw(PointerTo("answer"));
+      if (!Succeeded(std::string("ODBC_SQLGetInfo, ") + label, call->Run(host::kODBC_SQLGetInfo),
+                     SQL_HANDLE_DBC, connection_))
+        return false;
+      std::cout << "  " << label << ": " << host::StringOf(Variables().Get("answer")) << '\n';
+    }
+    return true;
+  }
+
+  int32_t NewStatement() {
+    auto call = Call();
+    call->AddLong(connection_);
+    call->AddLong(0);
+    Succeeded("ODBC_SQLAllocStmt", call->Run(host::kODBC_SQLAllocStmt), SQL_HANDLE_DBC, connection_);
+    std::cout << "  statement ID " << call->Long(2) << '\n';
+    return call->Long(2);
+  }
+
+  bool OnStatement(const std::string& what, int32_t selector, int32_t statement) {
+    auto call = Call();
+    call->AddLong(statement);
+    return Succeeded(what, call->Run(selector), SQL_HANDLE_STMT, statement);
+  }
+
+  bool WithText(const std::string& what, int32_t selector, int32_t statement, const std::string& sql) {
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddText(sql);
+    return Succeeded(what + ": " + sql, call->Run(selector), SQL_HANDLE_STMT, statement);
+  }
+
+  // A statement attribute from a longint variable.
+  bool SetAttribute(int32_t statement, int32_t attribute, const char* label, int32_t value) {
+    Variables().Set("attribute", host::LongintValue(value));
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddLong(attribute);
+    call->AddRaw(PointerTo("attribute"));
+    return Succeeded(std::string("ODBC_SQLSetStmtAttr ") + label + " " + std::to_string(value),
+                     call->Run(host::kODBC_SQLSetStmtAttr), SQL_HANDLE_STMT, statement);
+  }
+
+  // The driver writes into a held target after each fetch or execution.
+  bool HoldTarget(int32_t statement, int32_t attribute, const char* label, const char* variable) {
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddLong(attribute);
+    call->AddRaw(PointerTo(variable));
+    return Succeeded(std::string("ODBC_SQLSetStmtAttr ") + label + " -> " + variable,
+                     call->Run(host::kODBC_SQLSetStmtAttr), SQL_HANDLE_STMT, statement);
+  }
+
+  bool BindParameter(int32_t statement, int32_t number, int32_t sqlType, int32_t size,
+                     const char* variable, const char* indicator) {
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddLong(number);
+    call->AddLong(0);  // input
+    call->AddLong(sqlType);
+    call->AddLong(size);
+    call->AddLong(0);
+    call->AddRaw(PointerTo(variable));
+    call->AddRaw(PointerTo(indicator));
+    return Succeeded("ODBC_SQLBindParameter " + std::to_string(number) + " <- " + variable,
+                     call->Run(host::kODBC_SQLBindParameter), SQL_HANDLE_STMT, statement);
+  }
+
+  bool BindColumn(int32_t statement, int32_t column, const char* variable, const char* indicator) {
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddLong(column);
+    call->AddRaw(PointerTo(variable));
+    call->AddRaw(PointerTo(indicator));
+    return Succeeded("ODBC_SQLBindCol " + std::to_string(column) + " -> " + variable,
+                     call->Run(host::kODBC_SQLBindCol), SQL_HANDLE_STMT, statement);
+  }
+
+  bool Drop(int32_t statement) {
+    auto call = Call();
+    call->AddLong(statement);
+    call->AddLong(SQL_DROP);
+    return Succeeded("ODBC_SQLFreeStmt, SQL_DROP", call->Run(host::kODBC_SQLFreeStmt),
+                     SQL_HANDLE_STMT, statement);
+  }
+
+  // The table, and its rows sent from four host arrays in one execution; the third row's price
+  // goes as NULL through an indicator array.
+  bool MakeSample() {
+    const int32_t statement = NewStatement();
+    if (statement == 0 ||
+        !WithText("ODBC_SQLExecDirect", host::kODBC_SQLExecDirect, statement,
+                  "CREATE TABLE sample (id INTEGER, name VARCHAR(40), price DOUBLE PRECISION, "
+                  "added DATE)"))
+      return false;
+    host::HandleStore& handles = host_.Handles();
+    PA_Variable ids = host::NewArray(handles, kindArrayLongint, kSampleCount);
+    PA_Variable names = host::NewArray(handles, kindArrayText, kSampleCount);
+    PA_Variable prices = host::NewArray(handles, kindArrayReal, kSampleCount);
+    PA_Variable priceKnown = host::NewArray(handles, kindArrayLongint, kSampleCount);
+    PA_Variable dates = host::NewArray(handles, kindArrayDate, kSampleCount);
+    for (int32_t i = 1; i <= kSampleCount; ++i) {
+      const SampleRow& row = kSampleRows[i - 1];
+      host::PutElement(ids, i, row.id);
+      PA_Handle text = host_.NewText(row.name);
+      host::PutElement(names, i, TextElement{static_cast<int16_t>(handles.Size(text)), text});
+      host::PutElement(prices, i, row.price);
+      host::PutElement(priceKnown, i, row.priceKnown ? int32_t{0} : int32_t{SQL_NULL_DATA});
+      host::PutElement(dates, i, row.added);
+    }
+    Variables().Set("ids", ids);
+    Variables().Set("names", names);
+    Variables().Set("prices", prices);
+    Variables().Set("priceIndicators", priceKnown);
+    Variables().Set("dates", dates);
+    const bool ok =
+        WithText("ODBC_SQLPrepare", host::kODBC_SQLPrepare, statement,
+                 "INSERT INTO sample (id, name, price, added) VALUES (?, ?, ?, ?)") &&
+        SetAttribute(statement, SQL_ATTR_PARAMSET_SIZE, "SQL_ATTR_PARAMSET_SIZE", kSampleCount) &&
+        BindParameter(statement, 1, SQL_INTEGER, 0, "ids", nullptr) &&
+        BindParameter(statement, 2, SQL_VARCHAR, 40, "names", nullptr) &&
+        BindParameter(statement, 3, SQL_DOUBLE, 0, "prices", "priceIndicators") &&
+        BindParameter(statement, 4, SQL_TYPE_DATE, 0, "dates", nullptr) &&
+        OnStatement("ODBC_SQLExecute", host::kODBC_SQLExecute, statement);
+    if (!ok) return false;
+    auto count = Call();
+    count->AddLong(statement);
+    count->AddLong(0);
+    Succeeded("ODBC_SQLRowCount", count->Run(host::kODBC_SQLRowCount), SQL_HANDLE_STMT, statement);
+    std::cout << "  " << count->Long(2) << " rows inserted in one execution\n";
+    return Drop(statement);
+  }
+
+  // Fetches the statement's result in blocks of kBlock rows into arrays bound while empty of
+  // rows of their own: every fetch appends a block, of which the first `fetched` rows are real.
+  // Returns the rows, each column as printed (NULL for a NULL).
+  std::vector<std::vector<std::string>> FetchBlocks(int32_t statement, const std::vector<int32_t>& kinds) {
+    std::vector<std::vector<std::string>> rows;
+    const int32_t columns = static_cast<int32_t>(kinds.size());
+    for (int32_t c = 0; c < columns; ++c) {
+      Variables().Set("column" + std::to_string(c + 1), host::NewArray(host_.Handles(), kinds[c], kBlock));
+      Variables().Set("nulls" + std::to_string(c + 1), host::NewArray(host_.Handles(), kindArrayLongint, kBlock));
+    }
+    Variables().Set("fetched", host::LongintValue(0));
+    bool ok = SetAttribute(statement, SQL_ATTR_ROW_ARRAY_SIZE, "SQL_ATTR_ROW_ARRAY_SIZE", kBlock) &&
+              HoldTarget(statement, SQL_ATTR_ROWS_FETCHED_PTR, "SQL_ATTR_ROWS_FETCHED_PTR", "fetched");
+    std::vector<std::string> names;
+    for (int32_t c = 1; ok && c <= columns; ++c) {
+      names.push_back("column" + std::to_string(c));
+      nullNames_.push_back("nulls" + std::to_string(c));
+      ok = BindColumn(statement, c, names.back().c_str(), nullNames_.back().c_str());
+    }
+    while (ok) {
+      auto fetch = Call();
+      fetch->AddLong(statement);
+      const int32_t rc = fetch->Run(host::kODBC_SQLFetch);
+      if (rc == SQL_NO_DATA) break;
+      if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        Succeeded("ODBC_SQLFetch", rc, SQL_HANDLE_STMT, statement);
+        return {};
+      }
+      const int32_t fetched = host::LongintOf(Variables().Get("fetched"));
+      std::cout << "ODBC_SQLFetch: " << ResultName(rc) << ", " << fetched << " rows\n";
+      for (int32_t r = 0; r < fetched; ++r) {
+        std::vector<std::string> row;
+        for (int32_t c = 0; c < columns; ++c) {
+          const PA_Variable values = Variables().Get(names[c]);
+          const PA_Variable nulls = Variables().Get(nullNames_[c]);
+          // The block just appended: its first row follows what the array held before.
+          const int32_t index = values.u.array.count - kBlock + 1 + r;
+          row.push_back(host::ElementOf<int32_t>(nulls, index) == SQL_NULL_DATA
+                            ? "NULL"
+                            : Printed(values, kinds[c], index));
+        }
+        rows.push_back(row);
+      }
+    }
+    nullNames_.clear();
+    return rows;
+  }
+
+  std::string Printed(const PA_Variable& values, int32_t kind, int32_t index) {
+    std::ostringstream out;
+    switch (kind) {
+      case kindArrayLongint: out << host::ElementOf<int32_t>(values, index); break;
+      case kindArrayReal: out << host::ElementOf<double>(values, index); break;
+      case kindArrayDate: {
+        const auto date = host::ElementOf<host::HostDate>(values, index);
+        out << date.year << '-' << std::setw(2) << std::setfill('0') << date.month << '-'
+            << std::setw(2) << date.day;
+        break;
+      }
+      default: out << host::TextElementOf(host_, values, index); break;
+    }
+    return out.str();
+  }
+
+  static void PrintTable(const std::vector<std::string>& headings,
+                         const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const std::string& heading : headings) widths.push_back(Width(heading));
+    for (const auto& row : rows)
+      for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
+    auto line = [&](const std::vector<std::string>& cells) {
+      std::cout << "  ";
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        std::cout << (c > 0 ? " | " : "") << cells[c]
+                  << std::string(widths[c] - Width(cells[c]), ' ');
+      std::cout << '\n';
+    };
+    line(headings);
+    std::vector<std::string> rule;
+    for (std::size_t width : widths) rule.push_back(std::string(width, '-'));
+    line(rule);
+    for (const auto& row : rows) line(row);
+  }
+
+  // Characters, not bytes: the accented letters are two bytes each in UTF-8.
+  static std::size_t Width(const std::string& utf8) {
+    std::size_t width = 0;
+    for (unsigned char byte : utf8) width += (byte & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+  }
+
+  bool ListColumns() {
+    const int32_t statement = NewStatement();
+    auto columns = Call();
+    columns->AddLong(statement);
+    columns->AddString("");
+    columns->AddString("");
+    columns->AddString("sample");
+    columns->AddString("");
+    if (!Succeeded("ODBC_SQLColumns of sample", columns->Run(host::kODBC_SQLColumns),
+                   SQL_HANDLE_STMT, statement))
+      return false;
+    // COLUMN_NAME, DATA_TYPE, TYPE_NAME and COLUMN_SIZE of the catalog's result set.
+    const auto rows = FetchBlocks(statement, {kindArrayText, kindArrayText, kindArrayText,
+                                              kindArrayText, kindArrayText, kindArrayText,
+                                              kindArrayLongint});
+    std::vector<std::vector<std::string>> shown;
+    for (const auto& row : rows) shown.push_back({row[3], row[5], row[6]});
+    PrintTable({"column", "type", "size"}, shown);
+    return Drop(statement);
+  }
+
+  bool Query() {
+    const int32_t statement = NewStatement();
+    if (!WithText("ODBC_SQLExecDirect", host::kODBC_SQLExecDirect, statement,
+                  "SELECT id, name, price, added FROM sample ORDER BY id"))
+      return false;
+    std::vector<std::string> headings;
+    for (int32_t column = 1; column <= 4; ++column) {
+      auto describe = Call();
+      describe->AddLong(statement);
+      describe->AddLong(column);
+      describe->AddString("");
+      for (int i = 0; i < 4; ++i) describe->AddLong(0);
+      if (!Succeeded("ODBC_SQLDescribeCol " + std::to_string(column),
+                     describe->Run(host::kODBC_SQLDescribeCol), SQL_HANDLE_STMT, statement))
+        return false;
+      std::cout << "  " << describe->String(3) << ": SQL type " << describe->Long(4) << ", size "
+                << describe->Long(5) << ", " << (describe->Long(7) == SQL_NO_NULLS ? "not " : "")
+                << "nullable\n";
+      headings.push_back(describe->String(3));
+    }
+    const auto rows =
+        FetchBlocks(statement, {kindArrayLongint, kindArrayText, kindArrayReal, kindArrayDate});
+    PrintTable(headings, rows);
+    return Drop(statement);
   }
 
   host::OdbcSandbox sandbox_;
   host::EmulatedHost host_;
+  std::vector<std::unique_ptr<host::PointerParameter>> pointers_;
+  std::vector<std::string> nullNames_;
+  int32_t connection_ = 0;
 };
 
 }  // namespace
