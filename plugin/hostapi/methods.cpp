@@ -30,15 +30,21 @@ PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters
   PA_Variable result{};
   result.kind = kindUndefined;
   // A negative count, or parameters missing for a positive one, names no call that can be made.
+  // Every road that does not run the method leaves kMethodNotRun, so the caller can tell.
+  sErrorCode = kMethodNotRun;
   if (count < 0 || (count > 0 && parameters == nullptr)) return result;
 
   PA_Handle call = PA_NewHandle((count + 1) * kRecordSize);
-  if (call == nullptr) return result;
+  if (call == nullptr) {
+    sErrorCode = kMethodNotRun;
+    return result;
+  }
   char* records = PA_LockHandle(call);
   if (records == nullptr) {
     // A block that cannot be filled would hand the method garbage: do not run it.
     PA_UnlockHandle(call);
     PA_DisposeHandle(call);
+    sErrorCode = kMethodNotRun;
     return result;
   }
   std::memcpy(records, &result, sizeof result);

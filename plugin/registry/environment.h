@@ -44,8 +44,8 @@ class Environment {
   // The same with the code's own message.
   void SetLastError(int32_t code);
   // Ends a command: writes its result (the pending code, else rc), clears the pending state, then
-  // runs the error handler or shows the alert. The state is cleared before the handler runs, so
-  // that the commands the handler itself calls do not report the same error again without end.
+  // runs the error handler or shows the alert (error_reporter.cpp). While the handler runs, the
+  // commands it calls report through their results only.
   void TriggerError(PluginBlock* block, int32_t rc);
 
   int32_t LastErrorCode() const { return lastErrorCode; }
@@ -61,6 +61,7 @@ class Environment {
   std::list<std::unique_ptr<Connexion>> connections;
   std::list<std::unique_ptr<Statement>> statements;
   int32_t errorMethodID = 0;
+  bool handlerRunning = false;
   int32_t lastErrorCode = 0;
   char lastErrorText[256] = {0};
 };
