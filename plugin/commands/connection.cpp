@@ -83,16 +83,9 @@ void ODBC_SQLBrowseConnect(PluginBlock* block) {
 
 void ODBC_SQLDisconnect(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
-  const SQLHDBC handle = ResolveConnection(connectionID);
-  if (handle == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  // The ID dies first, whatever the driver answers: the host program cannot reach this handle
-  // again, so nothing may be left behind that still uses it.
-  Environment::GetEnvironment().DropConnection(connectionID);
-  const SQLRETURN rc = SQLDisconnect(handle);
-  // With the record gone nothing can release the handle later. The driver manager refuses to
-  // free one that is still connected (the driver refused to disconnect), which is then kept.
-  SQLFreeHandle(SQL_HANDLE_DBC, handle);
-  ReportResult(block, rc);
+  if (ResolveConnection(connectionID) == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
+  // The ID dies whatever the driver answers, and no connection outlives it.
+  ReportResult(block, Environment::GetEnvironment().CloseConnection(connectionID));
 }
 
 void ODBC_SQLEndTran(PluginBlock* block) {

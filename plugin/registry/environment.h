@@ -32,9 +32,15 @@ class Environment {
   int32_t AddConnectionHandle(SQLHDBC handle);
   // Null for 0 or an unknown ID.
   SQLHDBC GetConnexionHandleByID(int32_t connectionID) const;
-  // Drops the connection's record and every statement record on it.
+  // Drops the connection's record and every statement record on it; releases no handle.
   void DropConnection(int32_t connectionID);
   void DropStmtOnConn(int32_t connectionID);
+  // Ends a registered connection for good: frees its statement handles and drops their records
+  // (with their bindings), drops its record, disconnects and frees its handle. A disconnect that
+  // the driver refuses for an open transaction is followed by a rollback and a second disconnect,
+  // so that no connection, transaction or lock outlives the ID. Returns the first disconnect's
+  // answer: a refusal tells the program that its open work was rolled back.
+  SQLRETURN CloseConnection(int32_t connectionID);
 
   int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
   Statement* GetStmtByID(int32_t statementID) const;
