@@ -49,7 +49,15 @@ void ODBC_SQLAllocConnect(PluginBlock* block) {
   Environment& environment = Environment::GetEnvironment();
   SQLHDBC handle = SQL_NULL_HDBC;
   const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment.EnvHandle(), &handle);
-  if (SQL_SUCCEEDED(rc)) PA_SetLongParameter(block, 1, environment.AddConnectionHandle(handle));
+  if (!SQL_SUCCEEDED(rc)) return ReportResult(block, rc);
+  const int32_t id = environment.AddConnectionHandle(handle);
+  if (id == 0) {
+    // No ID can name it, so nothing could ever release it.
+    SQLFreeHandle(SQL_HANDLE_DBC, handle);
+    environment.SetLastError(kErrMemory);
+    return ReportResult(block, SQL_SUCCESS);
+  }
+  PA_SetLongParameter(block, 1, id);
   ReportResult(block, rc);
 }
 

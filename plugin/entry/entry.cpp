@@ -1,11 +1,15 @@
 // The plug-in's only export, and the dispatcher behind it.
 #include <cstdint>
 #include <cstring>
-#include <exception>
+#include <new>
+
+#include <sql.h>
 
 #include "entry/command_table.h"
+#include "hostapi/handles.h"
 #include "hostapi/hostcall.h"
 #include "registry/environment.h"
+#include "registry/error_codes.h"
 
 namespace {
 
@@ -24,15 +28,25 @@ void PluginMain(int32_t selector, PluginBlock* block) {
   if (CommandFunction command = FindCommand(selector)) command(block);
 }
 
+// A command cut short by an exception: the blocks it locked are unlocked, and it reports the
+// failure as every command does (an allocation that failed is 11007), so that no error is left
+// pending for the next command and the result slot holds an answer.
+void EndInterruptedCommand(int32_t selector, PluginBlock* block, bool outOfMemory) {
+  UnlockEveryHandle();
+  if (selector < 1 || selector > kCommandCount) return;
+  Environment& environment = Environment::GetEnvironment();
+  if (outOfMemory) environment.SetLastError(kErrMemory);
+  environment.TriggerError(block, SQL_ERROR);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t selector,
                                                                    void* parameters, void* data,
                                                                    void* result) {
-  // Nothing may unwind into the host: a command that throws (an allocation that failed, say)
-  // ends here, and the host sees the result slot as the command left it.
+  // Nothing may unwind into the host: a command that throws ends here.
+  PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
   try {
-    PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
     if ((selector == -200 || selector == -1) && parameters != nullptr) {
       auto* words = static_cast<unsigned char*>(parameters);
       HostCallback callback = nullptr;
@@ -42,6 +56,16 @@ extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t select
       std::memcpy(words + kInitAnswerWord * sizeof(intptr_t), &answer, sizeof answer);
     }
     PluginMain(selector, &block);
+    return;
+  } catch (const std::bad_alloc&) {
+    try {
+      EndInterruptedCommand(selector, &block, true);
+    } catch (...) {
+    }
   } catch (...) {
+    try {
+      EndInterruptedCommand(selector, &block, false);
+    } catch (...) {
+    }
   }
 }

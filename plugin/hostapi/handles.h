@@ -16,5 +16,7 @@ int32_t PA_GetHandleSize(PA_Handle handle);
 // The block's address, valid until PA_UnlockHandle; the block does not move meanwhile.
 char* PA_LockHandle(PA_Handle handle);
 void PA_UnlockHandle(PA_Handle handle);
+// Unlocks every block that a lock left locked: for a command that an exception cut short.
+void UnlockEveryHandle();
 // Copies `length` bytes; nothing when either address is null or the length is 0 or less.
 void PA_MoveBlock(const void* source, void* destination, int32_t length);

@@ -54,7 +54,13 @@ int32_t Environment::AddConnectionHandle(SQLHDBC handle) {
   std::unique_ptr<Connexion> record(new (std::nothrow) Connexion(handle));
   if (!record) return 0;
   const int32_t id = record->GetConnexionID();
-  connections.push_back(std::move(record));
+  // A record that no ID reaches (the counter wrapped) would hold a handle nothing can release.
+  if (id == 0) return 0;
+  try {
+    connections.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return id;
 }
 
@@ -106,7 +112,11 @@ int32_t Environment::AddStmtHandle(SQLHSTMT handle, int32_t connectionID) {
   std::unique_ptr<Statement> record(new (std::nothrow) Statement(handle, connectionID));
   if (!record) return 0;
   const int32_t id = record->StatementID();
-  statements.push_back(std::move(record));
+  try {
+    statements.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return id;
 }
 

@@ -28,7 +28,8 @@ class Environment {
   int InitEnvironment();
   SQLHENV EnvHandle() const { return envHandle; }
 
-  // The new record's ID, or 0 when no record could be made.
+  // The new record's ID, or 0 when no record could be made (none is kept then, and the handle is
+  // still the caller's).
   int32_t AddConnectionHandle(SQLHDBC handle);
   // Null for 0 or an unknown ID.
   SQLHDBC GetConnexionHandleByID(int32_t connectionID) const;

@@ -156,6 +156,19 @@ TEST_F(ArrayBridge, StringArraysKeepTheirElementSizeAheadOfElementZero) {
   PA_SetStringInArray(array, 10, std::string(200, 'y').c_str());
   EXPECT_EQ(host::StringElementOf(array, 10), std::string(80, 'y'));
   EXPECT_EQ(BlockSize(array), 893);
+
+  // The host may move the unlocked block during the string's conversion: the element is written
+  // where the block is afterwards.
+  const PA_Handle elements = host::BlockOf(array);
+  const host::ServiceHandler text = Host().Service(kSelText);
+  Host().Register(kSelText, [&](HostCallBlock& b) {
+    text(b);
+    const int32_t size = Handles().Size(elements);
+    Handles().SetSize(elements, size + 1);
+    Handles().SetSize(elements, size);
+  });
+  PA_SetStringInArray(array, 5, "moved");
+  EXPECT_EQ(host::StringElementOf(array, 5), "moved");
 }
 
 TEST_F(ArrayBridge, NewRowsOfATwoDimensionalArrayAreFreshArraysOfRowZerosKind) {
