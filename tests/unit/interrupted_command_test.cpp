@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bridge_fixture.h"
+#include "in_process_fixture.h"
 #include "command_call.h"
 #include "command_numbers.h"
 #include "hostapi/handles.h"
 #include "registry/environment.h"
 
-extern "C" void ZorvanPack(int32_t selector, void* parameters, void* data, void* result);
-
 namespace {
 
-class InterruptedCommandTest : public BridgeTest {
- protected:
-  void SetUp() override {
-    BridgeTest::SetUp();
-    Host().UseEntryPoint(&ZorvanPack);
-    ASSERT_EQ(Host().Initialise(-1), 1632);
-  }
-};
+using InterruptedCommandTest = InProcessPluginTest;
 
 TEST_F(InterruptedCommandTest, AConnectionThatGetsNoIdIsFreedAndReported) {
   // The counter wraps: no ID can name the new connection.
