@@ -14,15 +14,37 @@ constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(PA_Variable));
 
 }  // namespace
 
-int32_t PA_GetMethodID(const char* name) {
-  HostCallBlock block = NewCallBlock();
-  block.param1 = -1;
-  block.error = 0;
-  // Always converted, whether or not the database runs compiled.
-  FromUserString(name != nullptr ? name : "", block.name);
+namespace {
+
+// Asks the host for the ID of the method whose host name the call record holds.
+int32_t LookUpMethod(HostCallBlock& block) {
   CallHost(kSelMethodID, block);
   sErrorCode = block.error;
   return static_cast<int32_t>(block.param1);  // the low 32 bits
+}
+
+HostCallBlock MethodIDCall() {
+  HostCallBlock block = NewCallBlock();
+  block.param1 = -1;
+  block.error = 0;
+  return block;
+}
+
+}  // namespace
+
+int32_t PA_GetMethodID(const char* name) {
+  HostCallBlock block = MethodIDCall();
+  // Always converted, whether or not the database runs compiled.
+  FromUserString(name != nullptr ? name : "", block.name);
+  return LookUpMethod(block);
+}
+
+int32_t PA_GetMethodIDByHostName(const uint8_t* hostName) {
+  HostCallBlock block = MethodIDCall();
+  const uint8_t length = hostName != nullptr ? hostName[0] : 0;
+  block.name[0] = length;
+  if (length > 0) std::memcpy(block.name + 1, hostName + 1, length);
+  return LookUpMethod(block);
 }
 
 PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters, int16_t count) {

@@ -7,6 +7,9 @@
 
 // The host's ID of the method, or the preset -1 when the host gives none.
 int32_t PA_GetMethodID(const char* name);
+// The same for a name in the host's own bytes (length-prefixed), sent unconverted: a name with
+// characters the plug-in's set lacks still finds its method.
+int32_t PA_GetMethodIDByHostName(const uint8_t* hostName);
 // sErrorCode after a method that was not run because no call block could be made: the host's own
 // code for memory it cannot give.
 constexpr int16_t kMethodNotRun = -108;

@@ -49,7 +49,7 @@ class VariantVar : public VariantAbstract {
   int32_t LookUpTypeSize() const;
   int32_t LookUpVarSize() const;
   const KindMapping& Mapping() const;
-  void MakeLookupName();
+  void MakeHostName();
 
   void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;
@@ -58,12 +58,11 @@ class VariantVar : public VariantAbstract {
   PA_Variable value;
   PA_VariableKind kind;
   char name[kNameCapacity + 1];
-  // The name the transfers look the variable up by, in the form a variable read takes. A pointer
-  // holds the name in the host's characters and without the interprocess prefix (it says
-  // "interprocess" by its scope alone), while a read by name converts an interpreted database's
-  // names from the plug-in's characters and goes by the prefix: the bare pointer name would miss a
-  // name with accented letters, or reach the process variable of the same name.
-  char lookupName[256];
+  // The name the transfers reach the variable by: the pointer's bytes, length-prefixed, sent to
+  // the host unconverted. A pointer names an interprocess variable without the prefix (its scope
+  // says so), so the scope chooses the host's interprocess variables; the process variable of
+  // the same name is never reached instead.
+  uint8_t hostName[1 + kNameCapacity];
 };
 
 template <typename Store>

@@ -172,28 +172,33 @@ TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
   // must reach that variable whether the database runs interpreted or compiled.
   const struct {
     const char* label;
+    std::string name;
     PointerBlock pointer;
     bool interprocess;
   } cases[] = {
-      {"process", host::VariablePointer("prix_été"), false},
-      {"interprocess", host::InterprocessPointer("prix_été"), true},
+      {"process", "prix_été", host::VariablePointer("prix_été"), false},
+      {"interprocess", "prix_été", host::InterprocessPointer("prix_été"), true},
+      // π has no counterpart in the plug-in's characters: a name converted through them would
+      // reach "v?" instead.
+      {"a character the plug-in's set lacks", "vπ", host::VariablePointer("vπ"), false},
+      {"the same, interprocess", "vπ", host::InterprocessPointer("vπ"), true},
   };
   for (bool compiled : {false, true}) {
     Variables().SetCompiled(compiled);
     for (const auto& c : cases) {
       const std::string label = std::string(c.label) + (compiled ? ", compiled" : ", interpreted");
-      Variables().Set("prix_été", host::LongintValue(41), c.interprocess);
-      Variables().Set("prix_été", host::LongintValue(-1), !c.interprocess);
+      Variables().Set(c.name, host::LongintValue(41), c.interprocess);
+      Variables().Set(c.name, host::LongintValue(-1), !c.interprocess);
       const std::string hostName(reinterpret_cast<const char*>(c.pointer.u.name + 1), c.pointer.u.name[0]);
-      VariantVar variant(hostName.c_str(), Variables().Get("prix_été", c.interprocess), kindLongint,
+      VariantVar variant(hostName.c_str(), Variables().Get(c.name, c.interprocess), kindLongint,
                          static_cast<char>(c.pointer.scope));
       BoundBuffers b(variant);
       variant.UpdateBuffer(b.data.get(), b.rows);
       EXPECT_EQ(ReadRow<int32_t>(b.data.get()), 41) << label;
       WriteRow(b.data.get(), int32_t{42});
       ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0) << label;
-      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", c.interprocess)), 42) << label;
-      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", !c.interprocess)), -1) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get(c.name, c.interprocess)), 42) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get(c.name, !c.interprocess)), -1) << label;
 
       // A pointer rebuilt from the wrapper holds the host's bytes again.
       PointerBlock rebuilt{};
@@ -203,6 +208,8 @@ TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
           << label;
     }
   }
+  EXPECT_FALSE(Variables().Has("v?"));
+  EXPECT_FALSE(Variables().Has("v?", true));
 }
 
 TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutToIt) {
