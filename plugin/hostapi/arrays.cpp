@@ -251,19 +251,25 @@ void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
   CopyHostStringInto(converted, reinterpret_cast<uint8_t*>(element), static_cast<size_t>(size));
 }
 
-void PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {
-  if (ElementIn(array, kindArrayText, index) == nullptr || bytes == nullptr) return;
+bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {
+  if (ElementIn(array, kindArrayText, index) == nullptr || bytes == nullptr) return false;
   const PA_Handle handle = array.u.array.elements;
   // Locked: making the new text may let the host move unlocked blocks.
   char* block = PA_LockHandle(handle);
+  bool stored = false;
   if (block != nullptr) {
-    char* element = block + ElementOffset(kindArrayText, block, index);
-    const TextElement old = LoadUnaligned<TextElement>(element);
-    if (old.handle != nullptr) PA_DisposeHandle(old.handle);
     const PA_Handle text = FromUserText(bytes, &length);
-    StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
+    // A text the host could not make leaves the element its old one.
+    if (text != nullptr) {
+      char* element = block + ElementOffset(kindArrayText, block, index);
+      const TextElement old = LoadUnaligned<TextElement>(element);
+      if (old.handle != nullptr) PA_DisposeHandle(old.handle);
+      StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
+      stored = true;
+    }
   }
   PA_UnlockHandle(handle);
+  return stored;
 }
 
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value) {

@@ -289,11 +289,14 @@ void PA_SetStringArgument(PA_Variable* variable, const char* string) {
   variable->u.string.size = variable->u.string.chars[0];
 }
 
-void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length) {
-  variable->kind = kindText;
+bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length) {
   PA_Handle text = FromUserText(bytes, &length);
+  // The host could not store the text: the record keeps its old value rather than an empty one.
+  if (text == nullptr && bytes != nullptr) return false;
+  variable->kind = kindText;
   variable->u.text.handle = text;
   variable->u.text.length = static_cast<int16_t>(PA_GetHandleSize(text));
+  return true;
 }
 
 void PA_SetRealVariable(PA_Variable* variable, double value) {

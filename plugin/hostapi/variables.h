@@ -55,7 +55,9 @@ void PA_SetStringVariable(PA_Variable* variable, const char* string);
 // The same, but the 16-bit size field records the string's byte length (as a method argument
 // carries it) instead of the 256 of a string variable.
 void PA_SetStringArgument(PA_Variable* variable, const char* string);
-void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
+// False, the record untouched, when the host cannot make a text of the bytes. Null bytes give
+// a text with a null handle.
+bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
 void PA_SetRealVariable(PA_Variable* variable, double value);
 void PA_SetLongintVariable(PA_Variable* variable, int32_t value);
 void PA_SetTimeVariable(PA_Variable* variable, int32_t value);

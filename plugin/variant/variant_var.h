@@ -40,10 +40,10 @@ class VariantVar : public VariantAbstract {
   long BoundRows(long rowCount) const;
 
   // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
-  // sets element `index` (1-based) from buffer row `row`. Rows past what the host let the array
-  // grow to are dropped, so a refused resize never writes outside the element block.
+  // sets element `index` (1-based) from buffer row `row`. False when the host did not let the
+  // array grow by every row: then nothing is stored and the array keeps its old elements.
   template <typename Store>
-  static void AppendRows(PA_Variable& current, long rowCount, Store store);
+  static bool AppendRows(PA_Variable& current, long rowCount, Store store);
 
  private:
   int32_t LookUpTypeSize() const;
@@ -51,7 +51,8 @@ class VariantVar : public VariantAbstract {
   const KindMapping& Mapping() const;
   void MakeHostName();
 
-  void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+  // False when a row could not be stored.
+  bool StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;
 
   char scope;
@@ -66,13 +67,16 @@ class VariantVar : public VariantAbstract {
 };
 
 template <typename Store>
-void VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
+bool VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
   const int32_t present = PA_GetArrayNbElements(current);
-  if (present < 0 || rowCount <= 0) return;
-  const long room = static_cast<long>(INT32_MAX) - present;
-  const int32_t wanted = present + static_cast<int32_t>(rowCount < room ? rowCount : room);
+  if (present < 0) return false;
+  if (rowCount <= 0) return true;
+  // No array holds more than 2^31 - 1 elements: rows beyond that cannot be kept.
+  if (rowCount > static_cast<long>(INT32_MAX) - present) return false;
+  const int32_t wanted = present + static_cast<int32_t>(rowCount);
   PA_ResizeArray(&current, wanted);
-  const int32_t grown = PA_GetArrayNbElements(current);
-  for (int32_t index = present + 1; index <= grown && index <= wanted; ++index)
+  if (PA_GetArrayNbElements(current) != wanted) return false;
+  for (int32_t index = present + 1; index <= wanted; ++index)
     store(index, static_cast<long>(index - present - 1));
+  return true;
 }

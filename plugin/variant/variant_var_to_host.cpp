@@ -19,7 +19,9 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
       PA_SetRealVariable(&current, ReadRow<double>(start));
       break;
     case kindText:
-      PA_SetTextVariable(&current, start, StoredTextCount(start, EntryOf(lengths, 0), kTextSlot));
+      // A text the host could not make leaves the variable its old one, and says so.
+      if (!PA_SetTextVariable(&current, start, StoredTextCount(start, EntryOf(lengths, 0), kTextSlot)))
+        return 1;
       break;
     case kindDate: {
       const DayMonthYear date = ReadDateRow(start);
@@ -56,7 +58,11 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
     case kindArrayText:
     case kindArrayString:
     case kindArrayBoolean:
-      StoreAppended(current, buffer, lengths, rowCount);
+      if (!StoreAppended(current, buffer, lengths, rowCount)) {
+        // Rows were lost: what was stored still goes back, and the transfer fails.
+        WriteBack(current);
+        return 1;
+      }
       break;
     default:
       return 1;
@@ -65,50 +71,46 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
   return 0;
 }
 
-void VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                                long rowCount) const {
   const long stride = RowStride();
   auto rowOf = [&](long row) { return RowAt(buffer, row, stride); };
   switch (kind) {
     case kindArrayReal:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetRealInArray(current, index, ReadRow<double>(rowOf(row)));
       });
-      break;
     case kindArrayInteger:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetIntegerInArray(current, index, ReadRow<int16_t>(rowOf(row)));
       });
-      break;
     case kindArrayLongint:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetLongintInArray(current, index, ReadRow<int32_t>(rowOf(row)));
       });
-      break;
     case kindArrayBoolean:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetBooleanInArray(current, index, ReadRow<uint8_t>(rowOf(row)));
       });
-      break;
     case kindArrayDate:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         const DayMonthYear date = ReadDateRow(rowOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
       });
-      break;
-    case kindArrayText:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+    case kindArrayText: {
+      bool made = true;  // a text the host could not make is a row lost
+      const bool grown = AppendRows(current, rowCount, [&](int32_t index, long row) {
         const char* slot = rowOf(row);
-        PA_SetTextInArray(current, index, slot,
-                          StoredTextCount(slot, EntryOf(lengths, row), kTextSlot));
+        made = PA_SetTextInArray(current, index, slot,
+                                 StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
       });
-      break;
+      return grown && made;
+    }
     case kindArrayString:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetStringInArray(current, index, StringRow(rowOf(row), EntryOf(lengths, row), false).chars);
       });
-      break;
     default:
-      break;
+      return false;
   }
 }

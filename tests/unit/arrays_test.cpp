@@ -354,8 +354,12 @@ TEST_F(ArrayBridge, ElementsTravelInTheHostsLayout) {
   EXPECT_EQ(PA_GetTextInArray(texts, 1, buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "d\xE9j\xE0");
   const std::size_t live = Handles().LiveCount();
-  PA_SetTextInArray(texts, 1, nullptr, 3);
+  EXPECT_FALSE(PA_SetTextInArray(texts, 1, nullptr, 3));
   EXPECT_EQ(Handles().LiveCount(), live) << "no source: the element keeps its text";
+  Handles().RefuseSizesAbove(3);
+  EXPECT_FALSE(PA_SetTextInArray(texts, 1, "too long", 8));
+  Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(host::TextElementOf(Host(), texts, 1), "déjà") << "a text the host cannot make";
 }
 
 TEST(BitTables, MasksSetAndClearOneBitEach) {

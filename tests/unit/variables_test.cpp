@@ -549,6 +549,15 @@ TEST_F(VariableBridge, TextSetterStoresANewHandleAndItsSize) {
   PA_DisposeHandle(first);
   PA_DisposeHandle(v.u.text.handle);
 
+  // A text the host cannot make leaves the record as it was.
+  PA_SetTextVariable(&v, kAnsiCafe, 4);
+  const PA_Variable kept = v;
+  Handles().RefuseSizesAbove(2);
+  EXPECT_FALSE(PA_SetTextVariable(&v, "longer text", 11));
+  EXPECT_EQ(std::memcmp(&v, &kept, sizeof v), 0);
+  Handles().RefuseSizesAbove(-1);
+  PA_DisposeHandle(v.u.text.handle);
+
   // A null source: a null handle and the size the host reports for it (0 here).
   PA_SetTextVariable(&v, nullptr, 25);
   EXPECT_EQ(v.kind, kindText);

@@ -408,6 +408,42 @@ TEST_F(VariantVarTransfer, AppendedTextsTakeTheirOwnRowsLength) {
   EXPECT_EQ(Element("t", 8), std::string(15999, 'y'));
 }
 
+// Fetched data the host cannot store is a failed transfer, and the variable keeps what it held.
+TEST_F(VariantVarTransfer, DataTheHostCannotStoreFailsTheTransfer) {
+  const struct {
+    const char* label;
+    std::function<PA_Variable()> make;
+    std::function<void()> refuse;
+    std::string before, after;  // the variable (or its last element) before and after
+  } cases[] = {
+      {"an array the host will not grow",
+       [&] { return host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, 7}); },
+       [&] { Handles().RefuseResizes(true); }, "count 1, last 7", "count 1, last 7"},
+      {"a text the host cannot make", [&] { return host::TextValue(Handles(), "old"); },
+       [&] { Handles().RefuseSizesAbove(50); }, "text old", "text old"},
+      {"a text element the host cannot make", [&] { return host::TextArray(Host(), {"", "old"}); },
+       [&] { Handles().RefuseSizesAbove(50); }, "count 1, last old", "count 2, last "},
+  };
+  const auto describe = [&] {
+    const PA_Variable v = Var("v");
+    if (!IsArrayKind(v.kind)) return Describe(v);
+    return "count " + std::to_string(CountOf(v)) + ", last " + Element("v", CountOf(v));
+  };
+  for (const auto& c : cases) {
+    SetVar("v", c.make());
+    auto variant = Wrap("v");
+    BoundBuffers b(*variant);
+    b.Mark('L');  // a whole slot of text, too long for what the host then accepts
+    b.lengths[0] = SQL_NO_TOTAL;
+    ASSERT_EQ(describe(), c.before) << c.label;
+    c.refuse();
+    EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), 1) << c.label;
+    Handles().RefuseResizes(false);
+    Handles().RefuseSizesAbove(-1);
+    EXPECT_EQ(describe(), c.after) << c.label;
+  }
+}
+
 TEST_F(VariantVarTransfer, AppendedStringsAreCutToTheArraysElementSize) {
   SetVar("s", host::StringArray(Handles(), 11, {""}));
   auto variant = Wrap("s");
