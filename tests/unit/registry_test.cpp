@@ -162,6 +162,9 @@ TEST_F(RegistryTest, ClosingAConnectionWithoutATransactionSucceeds) {
 TEST_F(RegistryTest, LookupsOfZeroAndUnknownIdsFindNothing) {
   Environment registry;
   registry.AddConnectionHandle(Connect());
+  // A wrapped counter gives a connection ID 0: no record keeps it, and 0 finds nothing.
+  Connexion::currentConnID = 2147483647;
+  EXPECT_EQ(registry.AddConnectionHandle(Connect()), 0);
   for (int32_t id : {0, -1, 10000, 10002, 15001}) {
     EXPECT_EQ(registry.GetConnexionHandleByID(id), nullptr) << id;
     EXPECT_EQ(registry.GetStmtByID(id), nullptr) << id;

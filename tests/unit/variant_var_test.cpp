@@ -252,6 +252,9 @@ TEST_F(VariantVarTransfer, LengthEntriesNeverMakeTheHostReadOutsideTheRow) {
       {"no total", terminated, SQL_NO_TOTAL, "hello world", "hello world"},
       {"the full length of a truncated value", truncated, 20000, std::string(15999, 'y'),
        std::string(255, 'y')},
+      // The slot's own size: the driver's terminator fills its last byte and is not stored.
+      {"a length of exactly the slot", truncated, 16000, std::string(15999, 'y'),
+       std::string(255, 'y')},
       {"a slot without a terminator", full, SQL_NO_TOTAL, full, std::string(255, 'x')},
       {"a length beyond the slot, no terminator", full, 40000, full, std::string(255, 'x')},
   };
@@ -391,21 +394,25 @@ TEST_F(VariantVarTransfer, ABoundArrayGrowsByItsRowCountAtEveryCall) {
 }
 
 TEST_F(VariantVarTransfer, AppendedTextsTakeTheirOwnRowsLength) {
-  SetVar("t", host::TextArray(Host(), {"", "", "", "", ""}));
+  SetVar("t", host::TextArray(Host(), {"", "", "", "", "", ""}));
   auto variant = Wrap("t");
   BoundBuffers b(*variant);
-  ASSERT_EQ(b.rows, 4);
-  const std::string slots[] = {"abcdef", "hello world", "ignored", std::string(15999, 'y')};
-  const SQLLEN entries[] = {3, SQL_NTS, SQL_NULL_DATA, 20000};
-  for (long row = 0; row < 4; ++row) {
+  ASSERT_EQ(b.rows, 5);
+  // The last row fills its slot with no terminator: nothing after it may be read (no next row
+  // stops a search that runs past the buffer).
+  const std::string slots[] = {"abcdef", "hello world", "ignored", std::string(15999, 'y'),
+                               std::string(16000, 'z')};
+  const SQLLEN entries[] = {3, SQL_NTS, SQL_NULL_DATA, 20000, 20000};
+  for (long row = 0; row < 5; ++row) {
     std::memcpy(b.data.get() + row * 16000, slots[row].data(), slots[row].size());
     b.lengths[row] = entries[row];
   }
   variant->Update(b.data.get(), b.lengths.get(), b.rows);
-  EXPECT_EQ(Element("t", 5), "abc");
-  EXPECT_EQ(Element("t", 6), "hello world");
-  EXPECT_EQ(Element("t", 7), "");
-  EXPECT_EQ(Element("t", 8), std::string(15999, 'y'));
+  EXPECT_EQ(Element("t", 6), "abc");
+  EXPECT_EQ(Element("t", 7), "hello world");
+  EXPECT_EQ(Element("t", 8), "");
+  EXPECT_EQ(Element("t", 9), std::string(15999, 'y'));
+  EXPECT_EQ(Element("t", 10), std::string(16000, 'z'));
 }
 
 // Fetched data the host cannot store is a failed transfer, and the variable keeps what it held.
