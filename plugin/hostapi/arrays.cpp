@@ -204,8 +204,14 @@ void PA_GetDateInArray(const PA_Variable& array, int32_t index, int16_t* day, in
 
 void PA_GetStringInArray(const PA_Variable& array, int32_t index, char* buffer) {
   const char* element = ElementIn(array, kindArrayString, index);
-  if (element != nullptr && buffer != nullptr)
-    ToUserString(reinterpret_cast<const uint8_t*>(element), buffer);
+  if (element == nullptr || buffer == nullptr) return;
+  // Copied out first: the conversion is a host call, during which the unlocked block may move.
+  uint8_t hostString[256] = {0};
+  const int32_t size = PA_GetArrayStringSize(array);
+  if (size <= 0) return;
+  CopyHostStringInto(reinterpret_cast<const uint8_t*>(element), hostString,
+                     size < 256 ? static_cast<size_t>(size) : sizeof hostString);
+  ToUserString(hostString, buffer);
 }
 
 int32_t PA_GetTextInArray(const PA_Variable& array, int32_t index, char* buffer) {

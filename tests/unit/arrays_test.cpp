@@ -169,6 +169,16 @@ TEST_F(ArrayBridge, StringArraysKeepTheirElementSizeAheadOfElementZero) {
   });
   PA_SetStringInArray(array, 5, "moved");
   EXPECT_EQ(host::StringElementOf(array, 5), "moved");
+  // And when it moves before the conversion reads the element.
+  Host().Register(kSelText, [&](HostCallBlock& b) {
+    const int32_t size = Handles().Size(elements);
+    Handles().SetSize(elements, size + 1);
+    Handles().SetSize(elements, size);
+    text(b);
+  });
+  char moved[256] = {0};
+  PA_GetStringInArray(array, 5, moved);
+  EXPECT_STREQ(moved, "moved");
 }
 
 TEST_F(ArrayBridge, NewRowsOfATwoDimensionalArrayAreFreshArraysOfRowZerosKind) {
