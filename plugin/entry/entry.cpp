@@ -31,8 +31,9 @@ void PluginMain(int32_t selector, PluginBlock* block) {
 // A command cut short by an exception: the blocks it locked are unlocked, and it reports the
 // failure as every command does (an allocation that failed is 11007), so that no error is left
 // pending for the next command and the result slot holds an answer.
-void EndInterruptedCommand(int32_t selector, PluginBlock* block, bool outOfMemory) {
-  UnlockEveryHandle();
+void EndInterruptedCommand(int32_t selector, PluginBlock* block, std::size_t locksBefore,
+                           bool outOfMemory) {
+  UnlockHandlesAbove(locksBefore);
   if (selector < 1 || selector > kCommandCount) return;
   Environment& environment = Environment::GetEnvironment();
   if (outOfMemory) environment.SetLastError(kErrMemory);
@@ -46,6 +47,7 @@ extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t select
                                                                    void* result) {
   // Nothing may unwind into the host: a command that throws ends here.
   PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
+  const std::size_t locksBefore = LockedHandleCount();
   try {
     if ((selector == -200 || selector == -1) && parameters != nullptr) {
       auto* words = static_cast<unsigned char*>(parameters);
@@ -59,12 +61,12 @@ extern "C" __attribute__((visibility("default"))) void ZorvanPack(int32_t select
     return;
   } catch (const std::bad_alloc&) {
     try {
-      EndInterruptedCommand(selector, &block, true);
+      EndInterruptedCommand(selector, &block, locksBefore, true);
     } catch (...) {
     }
   } catch (...) {
     try {
-      EndInterruptedCommand(selector, &block, false);
+      EndInterruptedCommand(selector, &block, locksBefore, false);
     } catch (...) {
     }
   }

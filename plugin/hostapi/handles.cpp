@@ -74,8 +74,10 @@ void PA_UnlockHandle(PA_Handle handle) {
   HandleCall(kHandleUnlock, handle, 0);
 }
 
-void UnlockEveryHandle() {
-  while (sLockedCount > 0) PA_UnlockHandle(sLocked[sLockedCount - 1]);
+std::size_t LockedHandleCount() { return sLockedCount; }
+
+void UnlockHandlesAbove(std::size_t count) {
+  while (sLockedCount > count) PA_UnlockHandle(sLocked[sLockedCount - 1]);
 }
 
 void PA_MoveBlock(const void* source, void* destination, int32_t length) {

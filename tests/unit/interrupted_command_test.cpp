@@ -33,15 +33,15 @@ TEST_F(InterruptedCommandTest, AConnectionThatGetsNoIdIsFreedAndReported) {
 }
 
 TEST_F(InterruptedCommandTest, AnExceptionEndsTheCommandWithAResultAndNothingLocked) {
-  // A block the command holds locked, and an allocation that fails inside it.
+  // Inside the command, a block is locked and then an allocation fails.
   const PA_Handle held = PA_NewHandle(8);
-  ASSERT_NE(PA_LockHandle(held), nullptr);
   Host().PassServiceExceptions(true);
   const host::ServiceHandler text = Host().Service(kSelText);
   bool thrown = false;
   Host().Register(kSelText, [&](HostCallBlock& b) {
     if (!thrown) {
       thrown = true;
+      PA_LockHandle(held);
       throw std::bad_alloc();
     }
     text(b);
