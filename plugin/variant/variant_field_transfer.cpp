@@ -66,12 +66,14 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
       PA_SetRealField(table, field, ReadRow<double>(start));
       break;
     case fieldText:
-      PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot));
+      // A text the host could not make leaves the field its old one, and says so.
+      if (!PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot))) return 1;
       break;
     case fieldPicture:
       // The field takes exactly the fetched size, within what the buffer was bound for.
       if (lengths != nullptr)
-        PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
+        if (!PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{}))
+          return 1;
       break;
     case fieldDate: {
       const DayMonthYear date = ReadDateRow(start);
@@ -91,7 +93,8 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
       PA_SetTimeField(table, field, ReadTimeRow(start));
       break;
     case fieldBlob:
-      if (lengths != nullptr) PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
+      if (lengths != nullptr && !PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize)))
+        return 1;
       break;
     default:
       return 1;
