@@ -50,7 +50,16 @@ EmulatedHost& EmulatedHost::Current() {
 
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
-  gCurrent->Dispatch(selector, *block);
+  if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
+  try {
+    gCurrent->Dispatch(selector, *block);
+  } catch (const std::exception& e) {
+    gCurrent->serviceFailures_.push_back("selector " + std::to_string(selector) + ": " + e.what());
+    block->error = kHostError;
+  } catch (...) {
+    gCurrent->serviceFailures_.push_back("selector " + std::to_string(selector) + ": unknown exception");
+    block->error = kHostError;
+  }
 }
 
 bool EmulatedHost::Load(const std::string& modulePath) {
@@ -91,7 +100,11 @@ intptr_t EmulatedHost::Initialise(int32_t selector) {
 
 int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   int32_t result = kResultNotWritten;
+  const std::size_t failures = serviceFailures_.size();
   if (entry_ != nullptr) entry_(selector, parameters, nullptr, &result);
+  if (serviceFailures_.size() != failures)
+    throw std::runtime_error("a host service failed during command " + std::to_string(selector) +
+                             ": " + serviceFailures_.back());
   return result;
 }
 

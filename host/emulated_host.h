@@ -52,6 +52,11 @@ class EmulatedHost {
   int32_t Invoke(int32_t selector, void** parameters);
 
   void Register(int32_t selector, ServiceHandler handler) { services_[selector] = std::move(handler); }
+  // The service that answers a selector now (empty for none), for tests that wrap it.
+  ServiceHandler Service(int32_t selector) const {
+    auto it = services_.find(selector);
+    return it == services_.end() ? ServiceHandler() : it->second;
+  }
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
@@ -68,6 +73,15 @@ class EmulatedHost {
   void ClearCalls() { calls_.clear(); }
   // Selectors that no service answers.
   const std::vector<int32_t>& UnknownSelectors() const { return unknown_; }
+
+  // A service that throws is a fault of this host, not the plug-in's: the exception stops at the
+  // callback (the plug-in sees the host's error code), is kept here, and Invoke rethrows it once
+  // the command has returned, so that the test fails loudly. Fixtures expect none.
+  const std::vector<std::string>& ServiceFailures() const { return serviceFailures_; }
+  void ClearServiceFailures() { serviceFailures_.clear(); }
+  // Test control: let what services throw pass into the plug-in instead, as an exception inside a
+  // command would, to see how the plug-in survives it.
+  void PassServiceExceptions(bool pass) { passExceptions_ = pass; }
 
   // Host strings and texts, made from and read into UTF-8 for tests and tools.
   static void WriteHostString(const std::string& utf8, uint8_t* area256);
@@ -91,6 +105,8 @@ class EmulatedHost {
   std::vector<std::string> alerts_;
   std::vector<int32_t> calls_;
   std::vector<int32_t> unknown_;
+  std::vector<std::string> serviceFailures_;
+  bool passExceptions_ = false;
   bool echoAlerts_ = false;
   void* module_ = nullptr;
   EntryPoint entry_ = nullptr;

@@ -49,7 +49,15 @@ void ODBC_SQLAllocConnect(PluginBlock* block) {
   Environment& environment = Environment::GetEnvironment();
   SQLHDBC handle = SQL_NULL_HDBC;
   const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment.EnvHandle(), &handle);
-  if (SQL_SUCCEEDED(rc)) PA_SetLongParameter(block, 1, environment.AddConnectionHandle(handle));
+  if (!SQL_SUCCEEDED(rc)) return ReportResult(block, rc);
+  const int32_t id = environment.AddConnectionHandle(handle);
+  if (id == 0) {
+    // No ID can name it, so nothing could ever release it.
+    SQLFreeHandle(SQL_HANDLE_DBC, handle);
+    environment.SetLastError(kErrMemory);
+    return ReportResult(block, SQL_SUCCESS);
+  }
+  PA_SetLongParameter(block, 1, id);
   ReportResult(block, rc);
 }
 
@@ -83,16 +91,9 @@ void ODBC_SQLBrowseConnect(PluginBlock* block) {
 
 void ODBC_SQLDisconnect(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
-  const SQLHDBC handle = ResolveConnection(connectionID);
-  if (handle == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  // The ID dies first, whatever the driver answers: the host program cannot reach this handle
-  // again, so nothing may be left behind that still uses it.
-  Environment::GetEnvironment().DropConnection(connectionID);
-  const SQLRETURN rc = SQLDisconnect(handle);
-  // With the record gone nothing can release the handle later. The driver manager refuses to
-  // free one that is still connected (the driver refused to disconnect), which is then kept.
-  SQLFreeHandle(SQL_HANDLE_DBC, handle);
-  ReportResult(block, rc);
+  if (ResolveConnection(connectionID) == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
+  // The ID dies whatever the driver answers, and no connection outlives it.
+  ReportResult(block, Environment::GetEnvironment().CloseConnection(connectionID));
 }
 
 void ODBC_SQLEndTran(PluginBlock* block) {

@@ -1,11 +1,14 @@
 // The plug-in's only export, and the dispatcher behind it.
 #include <cstdint>
 #include <cstring>
-#include <exception>
+#include <new>
 
 #include "entry/command_table.h"
+#include "hostapi/handles.h"
 #include "hostapi/hostcall.h"
+#include "hostapi/odbc.h"
 #include "registry/environment.h"
+#include "registry/error_codes.h"
 
 namespace {
 
@@ -24,6 +27,18 @@ void PluginMain(int32_t selector, PluginBlock* block) {
   if (CommandFunction command = FindCommand(selector)) command(block);
 }
 
+// A command cut short by an exception: the blocks it locked are unlocked, and it reports the
+// failure as every command does (an allocation that failed is 11007), so that no error is left
+// pending for the next command and the result slot holds an answer.
+void EndInterruptedCommand(int32_t selector, PluginBlock* block, std::size_t locksBefore,
+                           bool outOfMemory) {
+  UnlockHandlesAbove(locksBefore);
+  if (selector < 1 || selector > kCommandCount) return;
+  Environment& environment = Environment::GetEnvironment();
+  if (outOfMemory) environment.SetLastError(kErrMemory);
+  environment.TriggerError(block, SQL_ERROR);
+}
+
 }  // namespace
 
 // The one symbol the module exports: a DLL names its exports, other builds hide everything else.
@@ -35,10 +50,10 @@ void PluginMain(int32_t selector, PluginBlock* block) {
 
 extern "C" ZORVAN_EXPORT void ZorvanPack(int32_t selector, void* parameters, void* data,
                                          void* result) {
-  // Nothing may unwind into the host: a command that throws (an allocation that failed, say)
-  // ends here, and the host sees the result slot as the command left it.
+  // Nothing may unwind into the host: a command that throws ends here.
+  PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
+  const std::size_t locksBefore = LockedHandleCount();
   try {
-    PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
     if ((selector == -200 || selector == -1) && parameters != nullptr) {
       auto* words = static_cast<unsigned char*>(parameters);
       HostCallback callback = nullptr;
@@ -48,6 +63,16 @@ extern "C" ZORVAN_EXPORT void ZorvanPack(int32_t selector, void* parameters, voi
       std::memcpy(words + kInitAnswerWord * sizeof(intptr_t), &answer, sizeof answer);
     }
     PluginMain(selector, &block);
+    return;
+  } catch (const std::bad_alloc&) {
+    try {
+      EndInterruptedCommand(selector, &block, locksBefore, true);
+    } catch (...) {
+    }
   } catch (...) {
+    try {
+      EndInterruptedCommand(selector, &block, locksBefore, false);
+    } catch (...) {
+    }
   }
 }

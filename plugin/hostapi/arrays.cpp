@@ -204,8 +204,14 @@ void PA_GetDateInArray(const PA_Variable& array, int32_t index, int16_t* day, in
 
 void PA_GetStringInArray(const PA_Variable& array, int32_t index, char* buffer) {
   const char* element = ElementIn(array, kindArrayString, index);
-  if (element != nullptr && buffer != nullptr)
-    ToUserString(reinterpret_cast<const uint8_t*>(element), buffer);
+  if (element == nullptr || buffer == nullptr) return;
+  // Copied out first: the conversion is a host call, during which the unlocked block may move.
+  uint8_t hostString[256] = {0};
+  const int32_t size = PA_GetArrayStringSize(array);
+  if (size <= 0) return;
+  CopyHostStringInto(reinterpret_cast<const uint8_t*>(element), hostString,
+                     size < 256 ? static_cast<size_t>(size) : sizeof hostString);
+  ToUserString(hostString, buffer);
 }
 
 int32_t PA_GetTextInArray(const PA_Variable& array, int32_t index, char* buffer) {
@@ -238,28 +244,38 @@ void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int
 }
 
 void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string) {
+  if (ElementIn(array, kindArrayString, index) == nullptr || string == nullptr) return;
+  // Converted first: the host may move the unlocked block during the conversion, so the
+  // element's address is taken only after it.
+  uint8_t converted[256] = {0};
+  FromUserString(string, converted);
   char* element = ElementIn(array, kindArrayString, index);
-  if (element == nullptr || string == nullptr) return;
   // An element holds S bytes, its length byte included: a longer string is cut to S - 1
   // characters rather than run into the next element or past the block.
   const int32_t size = PA_GetArrayStringSize(array);
-  if (size <= 0) return;
-  FromUserStringInto(string, reinterpret_cast<uint8_t*>(element), static_cast<size_t>(size));
+  if (element == nullptr || size <= 0) return;
+  CopyHostStringInto(converted, reinterpret_cast<uint8_t*>(element), static_cast<size_t>(size));
 }
 
-void PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {
-  if (ElementIn(array, kindArrayText, index) == nullptr || bytes == nullptr) return;
+bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {
+  if (ElementIn(array, kindArrayText, index) == nullptr || bytes == nullptr) return false;
   const PA_Handle handle = array.u.array.elements;
   // Locked: making the new text may let the host move unlocked blocks.
   char* block = PA_LockHandle(handle);
+  bool stored = false;
   if (block != nullptr) {
-    char* element = block + ElementOffset(kindArrayText, block, index);
-    const TextElement old = LoadUnaligned<TextElement>(element);
-    if (old.handle != nullptr) PA_DisposeHandle(old.handle);
     const PA_Handle text = FromUserText(bytes, &length);
-    StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
+    // A text the host could not make leaves the element its old one.
+    if (text != nullptr) {
+      char* element = block + ElementOffset(kindArrayText, block, index);
+      const TextElement old = LoadUnaligned<TextElement>(element);
+      if (old.handle != nullptr) PA_DisposeHandle(old.handle);
+      StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
+      stored = true;
+    }
   }
   PA_UnlockHandle(handle);
+  return stored;
 }
 
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value) {

@@ -37,5 +37,7 @@ void PA_SetRealInArray(const PA_Variable& array, int32_t index, double value);
 void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int16_t month,
                        int16_t year);
 void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string);
-void PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);
+// False when nothing was stored (no such element, no bytes, or a text the host could not make):
+// the element keeps its old text.
+bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value);

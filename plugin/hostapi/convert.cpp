@@ -60,10 +60,15 @@ void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize)
   // The host writes up to 256 bytes: let it write here, then keep what the area holds.
   uint8_t converted[256] = {0};
   FromUserString(string, converted);
-  std::size_t length = converted[0];
+  CopyHostStringInto(converted, area, areaSize);
+}
+
+void CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize) {
+  if (areaSize == 0) return;
+  std::size_t length = hostString[0];
   if (length > areaSize - 1) length = areaSize - 1;
   area[0] = static_cast<uint8_t>(length);
-  std::memcpy(area + 1, converted + 1, length);
+  std::memcpy(area + 1, hostString + 1, length);
 }
 
 int32_t ToUserText(PA_Handle handle, char* buffer) {
@@ -111,14 +116,15 @@ void GetPictureInfo(PA_Handle picture, PA_PictureInfo* info) {
 int32_t ToUserPicture(PA_Handle picture, void* buffer, PA_PictureInfo* info) {
   if (picture == nullptr) return 0;
   const int32_t n = PA_GetHandleSize(picture) - kPictureTrailer;
-  if (n < 0) return n;
+  if (n < 0 || (buffer == nullptr && info == nullptr)) return n;
   const char* block = PA_LockHandle(picture);
   if (block != nullptr) {
     if (buffer != nullptr) PA_MoveBlock(block, buffer, n);
     if (info != nullptr) PA_MoveBlock(block + n, info, kPictureTrailer);
   }
   PA_UnlockHandle(picture);
-  return n;
+  // A block that could not be locked gave nothing: no byte may be reported as copied.
+  return block != nullptr ? n : 0;
 }
 
 PA_Handle FromUserPicture(const void* bytes, int32_t length, PA_PictureInfo info) {
@@ -131,6 +137,11 @@ PA_Handle FromUserPicture(const void* bytes, int32_t length, PA_PictureInfo info
     PA_MoveBlock(&info, block + length, kPictureTrailer);
   }
   PA_UnlockHandle(picture);
+  if (block == nullptr) {
+    // Never filled: handing it on would store the host's leftover bytes as the picture.
+    PA_DisposeHandle(picture);
+    return nullptr;
+  }
   return picture;
 }
 

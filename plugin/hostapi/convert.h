@@ -19,6 +19,8 @@ void FromUserString(const char* string, uint8_t* hostBuffer);
 // The same into a host area of `areaSize` bytes (a field's string area, a string array's element):
 // a string longer than the area's areaSize - 1 characters is cut to fit, never written past it.
 void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize);
+// Copies a length-prefixed host string into such an area, cut the same way. No host call.
+void CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize);
 
 // Byte count of a host text in the user character set; the bytes go to `buffer` unless it is
 // null. No terminator is appended. A null handle gives 0 and touches nothing.
@@ -33,9 +35,11 @@ PA_Handle FromUserData(const void* bytes, int32_t length);
 
 // Pictures travel as their bytes followed by a 6-byte PA_PictureInfo trailer.
 void GetPictureInfo(PA_Handle picture, PA_PictureInfo* info);
-// The picture's own size (handle size - 6, negative when the handle holds no trailer).
+// The picture's own size (handle size - 6, negative when the handle holds no trailer); 0 when
+// bytes or trailer were asked for and the block could not be locked.
 int32_t ToUserPicture(PA_Handle picture, void* buffer, PA_PictureInfo* info);
-// A new picture handle of length + 6 bytes, or null. The caller owns it.
+// A new picture handle of length + 6 bytes, or null (also when it could not be filled). The
+// caller owns it.
 PA_Handle FromUserPicture(const void* bytes, int32_t length, PA_PictureInfo info);
 
 // Shows a message to the user in a host alert.

@@ -121,28 +121,38 @@ void PA_SetStringField(int16_t table, int16_t field, const char* string) {
   WriteField(block);
 }
 
-// The handle made for a text, BLOB or picture passes to the host with the write.
-void PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length) {
+// The handle made for a text, BLOB or picture passes to the host with the write. When the host
+// cannot make it from the bytes given, nothing is written: the field keeps its old value rather
+// than become empty.
+bool PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length) {
   HostCallBlock block = FieldCall(table, field);
   const PA_Handle text = FromUserText(bytes, &length);
+  if (text == nullptr && bytes != nullptr) return false;
   block.valueHandle = reinterpret_cast<intptr_t>(text);
   block.textLength = static_cast<int16_t>(PA_GetHandleSize(text));
   WriteField(block);
+  return true;
 }
 
-void PA_SetBlobField(int16_t table, int16_t field, const void* bytes, int32_t length) {
+bool PA_SetBlobField(int16_t table, int16_t field, const void* bytes, int32_t length) {
   HostCallBlock block = FieldCall(table, field);
-  block.valueHandle = reinterpret_cast<intptr_t>(FromUserData(bytes, length));
+  const PA_Handle data = FromUserData(bytes, length);
+  if (data == nullptr && bytes != nullptr) return false;
+  block.valueHandle = reinterpret_cast<intptr_t>(data);
   block.textLength = -1;
   WriteField(block);
+  return true;
 }
 
-void PA_SetPictureField(int16_t table, int16_t field, const void* bytes, int32_t length,
+bool PA_SetPictureField(int16_t table, int16_t field, const void* bytes, int32_t length,
                         PA_PictureInfo info) {
   HostCallBlock block = FieldCall(table, field);
+  const PA_Handle picture = FromUserPicture(bytes, length, info);
+  if (picture == nullptr && bytes != nullptr) return false;
   block.textLength = -1;
-  block.valueHandle = reinterpret_cast<intptr_t>(FromUserPicture(bytes, length, info));
+  block.valueHandle = reinterpret_cast<intptr_t>(picture);
   WriteField(block);
+  return true;
 }
 
 void PA_SetRealField(int16_t table, int16_t field, double value) {

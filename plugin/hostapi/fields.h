@@ -21,9 +21,10 @@ void PA_GetDateField(int16_t table, int16_t field, int16_t* day, int16_t* month,
 uint8_t PA_GetBooleanField(int16_t table, int16_t field);
 
 void PA_SetStringField(int16_t table, int16_t field, const char* string);
-void PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length);
-void PA_SetBlobField(int16_t table, int16_t field, const void* bytes, int32_t length);
-void PA_SetPictureField(int16_t table, int16_t field, const void* bytes, int32_t length,
+// False, and nothing written, when the host cannot make the value's handle from the bytes.
+bool PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length);
+bool PA_SetBlobField(int16_t table, int16_t field, const void* bytes, int32_t length);
+bool PA_SetPictureField(int16_t table, int16_t field, const void* bytes, int32_t length,
                         PA_PictureInfo info);
 void PA_SetRealField(int16_t table, int16_t field, double value);
 void PA_SetLongintField(int16_t table, int16_t field, int32_t value);

@@ -6,6 +6,26 @@
 
 namespace {
 
+// The blocks the plug-in has locked and not unlocked yet, innermost last. Operations lock and
+// unlock in pairs; only a command cut short by an exception leaves entries behind, which the
+// entry point then unlocks. Fixed in size so that recording a lock never allocates; locks
+// nested deeper than this (no operation comes near) are not recorded.
+PA_Handle sLocked[16];
+std::size_t sLockedCount = 0;
+
+void RecordLock(PA_Handle handle) {
+  if (sLockedCount < sizeof sLocked / sizeof sLocked[0]) sLocked[sLockedCount++] = handle;
+}
+
+void RecordUnlock(PA_Handle handle) {
+  for (std::size_t i = sLockedCount; i > 0; --i) {
+    if (sLocked[i - 1] != handle) continue;
+    for (std::size_t j = i; j < sLockedCount; ++j) sLocked[j - 1] = sLocked[j];
+    --sLockedCount;
+    return;
+  }
+}
+
 HostCallBlock HandleCall(HandleOp op, PA_Handle handle, intptr_t size) {
   HostCallBlock block = NewCallBlock();
   block.param1 = op;
@@ -44,10 +64,21 @@ int32_t PA_GetHandleSize(PA_Handle handle) {
 
 char* PA_LockHandle(PA_Handle handle) {
   HostCallBlock block = HandleCall(kHandleLock, handle, 0);
-  return reinterpret_cast<char*>(block.param3);
+  char* address = reinterpret_cast<char*>(block.param3);
+  if (address != nullptr) RecordLock(handle);
+  return address;
 }
 
-void PA_UnlockHandle(PA_Handle handle) { HandleCall(kHandleUnlock, handle, 0); }
+void PA_UnlockHandle(PA_Handle handle) {
+  RecordUnlock(handle);
+  HandleCall(kHandleUnlock, handle, 0);
+}
+
+std::size_t LockedHandleCount() { return sLockedCount; }
+
+void UnlockHandlesAbove(std::size_t count) {
+  while (sLockedCount > count) PA_UnlockHandle(sLocked[sLockedCount - 1]);
+}
 
 void PA_MoveBlock(const void* source, void* destination, int32_t length) {
   if (source == nullptr || destination == nullptr || length <= 0) return;

@@ -1,6 +1,7 @@
 // The host's handle service: relocatable blocks made, sized, locked and released by the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hostapi/records.h"
@@ -16,5 +17,10 @@ int32_t PA_GetHandleSize(PA_Handle handle);
 // The block's address, valid until PA_UnlockHandle; the block does not move meanwhile.
 char* PA_LockHandle(PA_Handle handle);
 void PA_UnlockHandle(PA_Handle handle);
+// How many locks are held now, and unlocking the ones taken since that count was read: for a
+// command that an exception cut short (a command the error handler runs may be nested in
+// another, whose locks stay).
+std::size_t LockedHandleCount();
+void UnlockHandlesAbove(std::size_t count);
 // Copies `length` bytes; nothing when either address is null or the length is 0 or less.
 void PA_MoveBlock(const void* source, void* destination, int32_t length);

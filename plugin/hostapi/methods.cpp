@@ -14,15 +14,37 @@ constexpr int32_t kRecordSize = static_cast<int32_t>(sizeof(PA_Variable));
 
 }  // namespace
 
-int32_t PA_GetMethodID(const char* name) {
-  HostCallBlock block = NewCallBlock();
-  block.param1 = -1;
-  block.error = 0;
-  // Always converted, whether or not the database runs compiled.
-  FromUserString(name != nullptr ? name : "", block.name);
+namespace {
+
+// Asks the host for the ID of the method whose host name the call record holds.
+int32_t LookUpMethod(HostCallBlock& block) {
   CallHost(kSelMethodID, block);
   sErrorCode = block.error;
   return static_cast<int32_t>(block.param1);  // the low 32 bits
+}
+
+HostCallBlock MethodIDCall() {
+  HostCallBlock block = NewCallBlock();
+  block.param1 = -1;
+  block.error = 0;
+  return block;
+}
+
+}  // namespace
+
+int32_t PA_GetMethodID(const char* name) {
+  HostCallBlock block = MethodIDCall();
+  // Always converted, whether or not the database runs compiled.
+  FromUserString(name != nullptr ? name : "", block.name);
+  return LookUpMethod(block);
+}
+
+int32_t PA_GetMethodIDByHostName(const uint8_t* hostName) {
+  HostCallBlock block = MethodIDCall();
+  const uint8_t length = hostName != nullptr ? hostName[0] : 0;
+  block.name[0] = length;
+  if (length > 0) std::memcpy(block.name + 1, hostName + 1, length);
+  return LookUpMethod(block);
 }
 
 PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters, int16_t count) {
@@ -30,15 +52,21 @@ PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters
   PA_Variable result{};
   result.kind = kindUndefined;
   // A negative count, or parameters missing for a positive one, names no call that can be made.
+  // Every road that does not run the method leaves kMethodNotRun, so the caller can tell.
+  sErrorCode = kMethodNotRun;
   if (count < 0 || (count > 0 && parameters == nullptr)) return result;
 
   PA_Handle call = PA_NewHandle((count + 1) * kRecordSize);
-  if (call == nullptr) return result;
+  if (call == nullptr) {
+    sErrorCode = kMethodNotRun;
+    return result;
+  }
   char* records = PA_LockHandle(call);
   if (records == nullptr) {
     // A block that cannot be filled would hand the method garbage: do not run it.
     PA_UnlockHandle(call);
     PA_DisposeHandle(call);
+    sErrorCode = kMethodNotRun;
     return result;
   }
   std::memcpy(records, &result, sizeof result);

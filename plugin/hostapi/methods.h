@@ -7,6 +7,15 @@
 
 // The host's ID of the method, or the preset -1 when the host gives none.
 int32_t PA_GetMethodID(const char* name);
+// The same for a name in the host's own bytes (length-prefixed), sent unconverted: a name with
+// characters the plug-in's set lacks still finds its method.
+int32_t PA_GetMethodIDByHostName(const uint8_t* hostName);
+// sErrorCode after a method that was not run because no call block could be made: the host's own
+// code for memory it cannot give.
+constexpr int16_t kMethodNotRun = -108;
+
 // Runs the method with `count` parameters (passed by value) and returns its result record;
-// kindUndefined when the call block cannot be made.
+// kindUndefined when the call block cannot be made. sErrorCode is the host's answer to the call
+// (not 0 when it refused, for a method that no longer exists), or kMethodNotRun. The result is
+// the caller's: a handle in it is released with PA_ClearVariable.
 PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters, int16_t count);

@@ -31,6 +31,12 @@ void PA_GetStringParameter(PluginBlock* block, int16_t index, char* buffer) {
   ToUserString(static_cast<const uint8_t*>(Parameter(block, index)), buffer);
 }
 
+void PA_GetHostStringParameter(PluginBlock* block, int16_t index, uint8_t* area) {
+  const auto* string = static_cast<const uint8_t*>(Parameter(block, index));
+  area[0] = string[0];
+  std::memcpy(area + 1, string + 1, string[0]);
+}
+
 void PA_SetStringParameter(PluginBlock* block, int16_t index, const char* string) {
   FromUserString(string, static_cast<uint8_t*>(Parameter(block, index)));
 }

@@ -11,6 +11,8 @@ int32_t PA_GetLongParameter(PluginBlock* block, int16_t index);
 void PA_SetLongParameter(PluginBlock* block, int16_t index, int32_t value);
 // Into a 256-byte buffer.
 void PA_GetStringParameter(PluginBlock* block, int16_t index, char* buffer);
+// The string as the host holds it (length-prefixed, the host's characters), into a 256-byte area.
+void PA_GetHostStringParameter(PluginBlock* block, int16_t index, uint8_t* area);
 void PA_SetStringParameter(PluginBlock* block, int16_t index, const char* string);
 // The text's byte count; the bytes go to `buffer` unless it is null. No terminator is added.
 int32_t PA_GetTextParameter(PluginBlock* block, int16_t index, char* buffer);

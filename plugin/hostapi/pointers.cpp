@@ -55,8 +55,11 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
   std::memcpy(block.name + 1, pointer->u.name + 1, length);
   block.handle = reinterpret_cast<intptr_t>(&value);
   block.error = 0;
+  // Read before the call: a compiled database's pointer lies in an unlocked block, which the
+  // host may move meanwhile.
+  const int32_t elementIndex = pointer->index;
   CallHost(pointer->scope == kScopeInterprocess ? kSelReadInterprocess : kSelReadVariable, block);
-  if (index != nullptr) *index = pointer->index;
+  if (index != nullptr) *index = elementIndex;
   sErrorCode = block.error;
   return value;
 }

@@ -12,8 +12,9 @@ namespace {
 constexpr uint8_t kInterprocessByte = 0xD7;  // the host's character set
 
 // Puts a variable name into the call record: the bytes unconverted in a compiled database, the
-// host's form of the string in an interpreted one. Returns whether the name is an interprocess one
-// (its prefix is removed).
+// host's form of the string in an interpreted one. False when the name cannot reach the host as
+// it stands: converted, it would come back as another name (a character the host's set lacks
+// becomes '?'), and the host would read or write that other variable instead.
 bool PutVariableName(const char* name, HostCallBlock& block) {
   if (name == nullptr) name = "";
   if (PA_IsCompiled() == 1) {
@@ -21,10 +22,36 @@ bool PutVariableName(const char* name, HostCallBlock& block) {
     if (length > 255) length = 255;  // the length is one byte
     block.name[0] = static_cast<uint8_t>(length);
     std::memcpy(block.name + 1, name, length);
-  } else {
-    FromUserString(name, block.name);
+    return true;
   }
-  return StripInterprocessVariableName(block.name) != 0;
+  FromUserString(name, block.name);
+  char back[256] = {0};
+  ToUserString(block.name, back);
+  return std::strncmp(back, name, 255) == 0;
+}
+
+// Reads or writes the variable whose host name the call record holds; an interprocess prefix
+// is removed and chooses the interprocess variables, as `interprocess` does.
+void CallVariable(HostCallBlock& block, bool interprocess, bool write) {
+  if (StripInterprocessVariableName(block.name) != 0) interprocess = true;
+  const int32_t selector = write ? (interprocess ? kSelWriteInterprocess : kSelWriteVariable)
+                                 : (interprocess ? kSelReadInterprocess : kSelReadVariable);
+  CallHost(selector, block);
+  sErrorCode = block.error;
+}
+
+HostCallBlock VariableCall(PA_Variable* value, uint8_t flag) {
+  HostCallBlock block = NewCallBlock();
+  block.handle = reinterpret_cast<intptr_t>(value);
+  block.error = 0;
+  block.flag = flag;
+  return block;
+}
+
+void PutHostName(const uint8_t* hostName, HostCallBlock& block) {
+  const uint8_t length = hostName != nullptr ? hostName[0] : 0;
+  block.name[0] = length;
+  if (length > 0) std::memcpy(block.name + 1, hostName + 1, length);
 }
 
 // Fills an element block that PA_CreateVariable has just made: lock, write, unlock. When the lock
@@ -75,23 +102,38 @@ int32_t StripInterprocessVariableName(uint8_t* name) {
 
 PA_Variable PA_GetVariable(const char* name) {
   PA_Variable result{};
-  HostCallBlock block = NewCallBlock();
-  block.handle = reinterpret_cast<intptr_t>(&result);
-  block.error = 0;
-  const bool interprocess = PutVariableName(name, block);
-  CallHost(interprocess ? kSelReadInterprocess : kSelReadVariable, block);
-  sErrorCode = block.error;
+  HostCallBlock block = VariableCall(&result, 0);
+  if (!PutVariableName(name, block)) {
+    result.kind = kindUndefined;
+    sErrorCode = kNameNotInHostSet;
+    return result;
+  }
+  CallVariable(block, false, false);
   return result;
 }
 
 void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag) {
-  HostCallBlock block = NewCallBlock();
-  block.handle = reinterpret_cast<intptr_t>(&value);
-  block.error = 0;
-  block.flag = flag;
-  const bool interprocess = PutVariableName(name, block);
-  CallHost(interprocess ? kSelWriteInterprocess : kSelWriteVariable, block);
-  sErrorCode = block.error;
+  HostCallBlock block = VariableCall(&value, flag);
+  if (!PutVariableName(name, block)) {
+    sErrorCode = kNameNotInHostSet;
+    return;
+  }
+  CallVariable(block, false, true);
+}
+
+PA_Variable PA_GetVariableByHostName(const uint8_t* hostName, bool interprocess) {
+  PA_Variable result{};
+  HostCallBlock block = VariableCall(&result, 0);
+  PutHostName(hostName, block);
+  CallVariable(block, interprocess, false);
+  return result;
+}
+
+void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, PA_Variable value,
+                              uint8_t flag) {
+  HostCallBlock block = VariableCall(&value, flag);
+  PutHostName(hostName, block);
+  CallVariable(block, interprocess, true);
 }
 
 PA_Variable PA_CreateVariable(int32_t kind, int16_t stringSize) {
@@ -247,11 +289,14 @@ void PA_SetStringArgument(PA_Variable* variable, const char* string) {
   variable->u.string.size = variable->u.string.chars[0];
 }
 
-void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length) {
-  variable->kind = kindText;
+bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length) {
   PA_Handle text = FromUserText(bytes, &length);
+  // The host could not store the text: the record keeps its old value rather than an empty one.
+  if (text == nullptr && bytes != nullptr) return false;
+  variable->kind = kindText;
   variable->u.text.handle = text;
   variable->u.text.length = static_cast<int16_t>(PA_GetHandleSize(text));
+  return true;
 }
 
 void PA_SetRealVariable(PA_Variable* variable, double value) {

@@ -9,11 +9,24 @@
 
 // 1 when the database runs compiled, else 0.
 int32_t PA_IsCompiled();
+// sErrorCode when a name in the plug-in's characters has no form in the host's (an interpreted
+// database would look up another name): nothing is asked of the host.
+constexpr int16_t kNameNotInHostSet = -1;
+
 // The variable's current value: a snapshot, which changes nothing in the host until written back.
-// An undeclared variable comes back as kindUndefined.
+// An undeclared variable comes back as kindUndefined, and so does a name refused with
+// kNameNotInHostSet.
 PA_Variable PA_GetVariable(const char* name);
 // Writes the value under the name; handles inside it belong to the host variable from then on.
+// A name refused with kNameNotInHostSet writes nothing (the handles stay the caller's).
 void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag);
+// The same for a name in the host's own bytes (length-prefixed, as a pointer holds it), which
+// travels unconverted whether or not the database runs compiled, so that every name the host
+// made reaches its variable. `interprocess`, or the name's prefix, chooses the interprocess
+// variables.
+PA_Variable PA_GetVariableByHostName(const uint8_t* hostName, bool interprocess);
+void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, PA_Variable value,
+                              uint8_t flag);
 // A fresh value of the kind; `stringSize` is the size of a string or of a string array's elements.
 PA_Variable PA_CreateVariable(int32_t kind, int16_t stringSize);
 // Asks the host to clear a value (a PA_Variable or an array element head) and release what it holds.
@@ -42,7 +55,9 @@ void PA_SetStringVariable(PA_Variable* variable, const char* string);
 // The same, but the 16-bit size field records the string's byte length (as a method argument
 // carries it) instead of the 256 of a string variable.
 void PA_SetStringArgument(PA_Variable* variable, const char* string);
-void PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
+// False, the record untouched, when the host cannot make a text of the bytes. Null bytes give
+// a text with a null handle.
+bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
 void PA_SetRealVariable(PA_Variable* variable, double value);
 void PA_SetLongintVariable(PA_Variable* variable, int32_t value);
 void PA_SetTimeVariable(PA_Variable* variable, int32_t value);

@@ -6,6 +6,22 @@
 #include "hostapi/hostcall.h"
 #include "hostapi/odbc.h"
 
+namespace {
+
+// Whether the connection's last call failed because a transaction is in progress.
+bool InvalidTransactionState(SQLHDBC handle) {
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT record = 1;
+       SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, handle, record, state, &native, nullptr, 0, &length));
+       ++record)
+    if (state[0] == '2' && state[1] == '5') return true;
+  return false;
+}
+
+}  // namespace
+
 Environment& Environment::GetEnvironment() {
   static Environment environment;
   return environment;
@@ -37,7 +53,13 @@ int32_t Environment::AddConnectionHandle(SQLHDBC handle) {
   std::unique_ptr<Connexion> record(new (std::nothrow) Connexion(handle));
   if (!record) return 0;
   const int32_t id = record->GetConnexionID();
-  connections.push_back(std::move(record));
+  // A record that no ID reaches (the counter wrapped) would hold a handle nothing can release.
+  if (id == 0) return 0;
+  try {
+    connections.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return id;
 }
 
@@ -67,11 +89,33 @@ void Environment::DropStmtOnConn(int32_t connectionID) {
   }
 }
 
+SQLRETURN Environment::CloseConnection(int32_t connectionID) {
+  const SQLHDBC handle = GetConnexionHandleByID(connectionID);
+  if (handle == SQL_NULL_HDBC) return SQL_INVALID_HANDLE;
+  // Handles first, records after: the driver may hold the addresses of the bindings' buffers
+  // until its statement is freed.
+  for (const auto& record : statements)
+    if (record->ConnectionID() == connectionID) SQLFreeHandle(SQL_HANDLE_STMT, record->Handle());
+  DropConnection(connectionID);
+  const SQLRETURN rc = SQLDisconnect(handle);
+  if (rc == SQL_ERROR && InvalidTransactionState(handle)) {
+    SQLEndTran(SQL_HANDLE_DBC, handle, SQL_ROLLBACK);
+    SQLDisconnect(handle);
+  }
+  // Refused only while still connected, when nothing more can be done.
+  SQLFreeHandle(SQL_HANDLE_DBC, handle);
+  return rc;
+}
+
 int32_t Environment::AddStmtHandle(SQLHSTMT handle, int32_t connectionID) {
   std::unique_ptr<Statement> record(new (std::nothrow) Statement(handle, connectionID));
   if (!record) return 0;
   const int32_t id = record->StatementID();
-  statements.push_back(std::move(record));
+  try {
+    statements.push_back(std::move(record));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return id;
 }
 

@@ -27,13 +27,20 @@ class Environment {
   int InitEnvironment();
   SQLHENV EnvHandle() const { return envHandle; }
 
-  // The new record's ID, or 0 when no record could be made.
+  // The new record's ID, or 0 when no record could be made (none is kept then, and the handle is
+  // still the caller's).
   int32_t AddConnectionHandle(SQLHDBC handle);
   // Null for 0 or an unknown ID.
   SQLHDBC GetConnexionHandleByID(int32_t connectionID) const;
-  // Drops the connection's record and every statement record on it.
+  // Drops the connection's record and every statement record on it; releases no handle.
   void DropConnection(int32_t connectionID);
   void DropStmtOnConn(int32_t connectionID);
+  // Ends a registered connection for good: frees its statement handles and drops their records
+  // (with their bindings), drops its record, disconnects and frees its handle. A disconnect that
+  // the driver refuses for an open transaction is followed by a rollback and a second disconnect,
+  // so that no connection, transaction or lock outlives the ID. Returns the first disconnect's
+  // answer: a refusal tells the program that its open work was rolled back.
+  SQLRETURN CloseConnection(int32_t connectionID);
 
   int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
   Statement* GetStmtByID(int32_t statementID) const;
@@ -46,8 +53,8 @@ class Environment {
   // The same with the code's own message.
   void SetLastError(int32_t code);
   // Ends a command: writes its result (the pending code, else rc), clears the pending state, then
-  // runs the error handler or shows the alert. The state is cleared before the handler runs, so
-  // that the commands the handler itself calls do not report the same error again without end.
+  // runs the error handler or shows the alert (error_reporter.cpp). While the handler runs, the
+  // commands it calls report through their results only.
   void TriggerError(PluginBlock* block, int32_t rc);
 
   int32_t LastErrorCode() const { return lastErrorCode; }
@@ -63,6 +70,7 @@ class Environment {
   std::list<std::unique_ptr<Connexion>> connections;
   std::list<std::unique_ptr<Statement>> statements;
   int32_t errorMethodID = 0;
+  bool handlerRunning = false;
   int32_t lastErrorCode = 0;
   char lastErrorText[256] = {0};
 };

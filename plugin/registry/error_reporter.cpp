@@ -1,11 +1,33 @@
-// The pending plug-in error of the running command, and the one way every command reports.
+// The pending plug-in error of the running command, the one way every command reports, and the
+// run of the error-handler method.
+#include "registry/error_reporter.h"
+
 #include <cstring>
 
 #include "hostapi/convert.h"
+#include "hostapi/hostcall.h"
+#include "hostapi/methods.h"
 #include "hostapi/params.h"
+#include "hostapi/variables.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
-#include "registry/error_handler.h"
+
+bool RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
+  if (message == nullptr) message = "";
+  PA_Variable arguments[2];
+  arguments[0] = PA_CreateVariable(kindLongint, 0);
+  PA_SetLongintVariable(&arguments[0], code);
+  arguments[1] = PA_CreateVariable(kindString, 255);
+  // The handler's string carries the byte length of its message in its size field.
+  PA_SetStringArgument(&arguments[1], message);
+  // Neither argument holds a handle, so nothing of theirs is left to free.
+  PA_Variable result = PA_ExecuteMethodByID(methodID, arguments, 2);
+  const bool ran = sErrorCode == 0;
+  // The result is not used, but what it holds is ours now: a text or picture it returns is a
+  // handle that nobody else releases.
+  if (result.kind != kindUndefined) PA_ClearVariable(&result);
+  return ran;
+}
 
 void Environment::SetLastError(int32_t code, const char* message) {
   if (lastErrorCode != 0 || lastErrorText[0] != '\0') return;
@@ -27,15 +49,23 @@ void Environment::TriggerError(PluginBlock* block, int32_t rc) {
   char pendingText[sizeof lastErrorText];
   std::memcpy(pendingText, lastErrorText, sizeof pendingText);
   PA_ReturnLong(block, pendingCode != 0 ? pendingCode : rc);
-  // The state is cleared before the error is reported, not after: the handler method may run
-  // plug-in commands, and each ends with a TriggerError of its own. Were this error still pending,
-  // every one of them would report it again and run the handler again, without end. Cleared, they
-  // report only what they raise themselves.
+  // Cleared before the error is reported: the commands the handler runs start with nothing
+  // pending and report only what they raise themselves.
   ClearLastError();
   if (rc != SQL_ERROR && pendingCode == 0) return;
+  // A command that the handler runs reports through its result alone. Running the handler again
+  // from inside it would nest without end for a handler whose own command always fails (the
+  // host has no depth limit), and an alert would interrupt the handler.
+  if (handlerRunning) return;
   if (errorMethodID > 0) {
-    RunErrorHandler(errorMethodID, pendingCode != 0 ? pendingCode : rc, pendingText);
-  } else if (pendingCode != 0) {
-    PA_Alert(pendingText);
+    // Reset however the run ends, so that one failed run does not silence every later error.
+    struct Running {
+      bool& flag;
+      explicit Running(bool& f) : flag(f) { flag = true; }
+      ~Running() { flag = false; }
+    } running(handlerRunning);
+    if (RunErrorHandler(errorMethodID, pendingCode != 0 ? pendingCode : rc, pendingText)) return;
   }
+  // No handler, or one the host could not run: a plug-in error must still reach the user.
+  if (pendingCode != 0) PA_Alert(pendingText);
 }

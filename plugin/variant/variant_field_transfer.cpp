@@ -68,17 +68,23 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
       PA_SetRealField(table, field, ReadRow<double>(fixed));
       break;
     case fieldText:
-      PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot));
+      // A text the host could not make leaves the field its old one, and says so.
+      if (!PA_SetTextField(table, field, start, StoredTextCount(start, entry, kTextSlot)))
+        return kTransferRefused;
       break;
     case fieldPicture:
     case fieldBlob:
       // The field takes exactly the fetched size, within what the buffer was bound for. A field
-      // bound while empty has a buffer of no bytes: every value it fetches is reported cut.
+      // bound while empty has a buffer of no bytes: every value it fetches is reported cut. One
+      // the host could not store keeps its old value, and says so.
       if (lengths == nullptr) break;
-      if (kind == fieldPicture)
-        PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize), PA_PictureInfo{});
-      else
-        PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize));
+      if (kind == fieldPicture) {
+        if (!PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize),
+                                PA_PictureInfo{}))
+          return kTransferRefused;
+      } else if (!PA_SetBlobField(table, field, start, StoredDataCount(entry, elementSize))) {
+        return kTransferRefused;
+      }
       return DataWasCut(entry, elementSize) ? kTransferDoesNotFit : kTransferDone;
     case fieldDate: {
       const DayMonthYear date = ReadDateRow(fixed);

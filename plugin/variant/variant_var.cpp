@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hostapi/convert.h"
 #include "hostapi/handles.h"
 #include "hostapi/odbc.h"
 #include "hostapi/pointers.h"
@@ -13,9 +12,8 @@
 
 namespace {
 
-// The scope byte of a pointer to an interprocess variable, and the prefix that names one.
+// The scope byte of a pointer to an interprocess variable.
 constexpr char kScopeInterprocess = 2;
-constexpr char kInterprocessPrefix[] = "<>";
 
 // The ODBC side of every variable kind that a binding can carry. A picture array is typed as
 // binary so that a binding can be declared, but it has no size and no transfer.
@@ -67,30 +65,21 @@ const KindMapping& VarKindMapping(int32_t kind) {
 
 VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
                        PA_VariableKind variableKind, char variableScope)
-    : scope(variableScope), value(variableValue), kind(variableKind), name{}, lookupName{} {
+    : scope(variableScope), value(variableValue), kind(variableKind), name{}, hostName{} {
   if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
-  MakeLookupName();
+  MakeHostName();
   const int32_t count = PA_GetArrayNbElements(value);
   elementCount = count > 0 ? count : 0;
   typeSize = LookUpTypeSize();
   elementSize = LookUpVarSize();
 }
 
-void VariantVar::MakeLookupName() {
-  // The host's length-prefixed form first: the prefix, then the pointer's bytes.
-  const bool prefixed = std::strncmp(name, kInterprocessPrefix, 2) == 0;
-  const char* prefix = scope == kScopeInterprocess && !prefixed ? kInterprocessPrefix : "";
-  uint8_t hostName[1 + 2 + kNameCapacity + 1] = {0};  // length, prefix, name, NUL
-  const int32_t length = std::snprintf(reinterpret_cast<char*>(hostName) + 1, sizeof hostName - 1,
-                                       "%s%s", prefix, name);
+void VariantVar::MakeHostName() {
+  // The pointer's bytes as they came from the host: converting them through the plug-in's
+  // characters would turn the host's characters that it lacks into '?' and reach another name.
+  const std::size_t length = std::strlen(name);
   hostName[0] = static_cast<uint8_t>(length);
-  // A compiled database takes a name's bytes as they stand; an interpreted one converts them to
-  // the host's characters, so they are given in the plug-in's (a character that the plug-in's set
-  // lacks cannot make that round trip, and such a name is not found).
-  if (PA_IsCompiled() == 1)
-    std::memcpy(lookupName, hostName + 1, static_cast<size_t>(length) + 1);
-  else
-    ToUserString(hostName, lookupName);
+  std::memcpy(hostName + 1, name, length);
 }
 
 const KindMapping& VariantVar::Mapping() const { return VarKindMapping(kind); }
@@ -112,10 +101,12 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
   PA_SetPointerVariable(pointer, name, static_cast<uint8_t>(scope));
 }
 
-PA_Variable VariantVar::ReadCurrent() const { return PA_GetVariable(lookupName); }
+PA_Variable VariantVar::ReadCurrent() const {
+  return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+}
 
 void VariantVar::WriteBack(const PA_Variable& current) const {
-  PA_SetVariable(lookupName, current, 0);
+  PA_SetVariableByHostName(hostName, scope == kScopeInterprocess, current, 0);
 }
 
 long VariantVar::BufferRows(long rowCount) const {

@@ -44,43 +44,46 @@ class VariantVar : public VariantAbstract {
   static long PresentRows(const PA_Variable& current, long rows);
 
   // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
-  // sets element `index` (1-based) from buffer row `row`. Rows past what the host let the array
-  // grow to are dropped, so a refused resize never writes outside the element block.
+  // sets element `index` (1-based) from buffer row `row`. False when the host did not let the
+  // array grow by every row: then nothing is stored and the array keeps its old elements.
   template <typename Store>
-  static void AppendRows(PA_Variable& current, long rowCount, Store store);
+  static bool AppendRows(PA_Variable& current, long rowCount, Store store);
 
  private:
   int32_t LookUpTypeSize() const;
   int32_t LookUpVarSize() const;
   const KindMapping& Mapping() const;
-  void MakeLookupName();
+  void MakeHostName();
 
   // The array kinds whose elements travel row by row.
   bool IsRowArray() const;
 
-  void StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+  // False when a row could not be stored.
+  bool StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                      long rowCount) const;
 
   char scope;
   PA_Variable value;
   PA_VariableKind kind;
   char name[kNameCapacity + 1];
-  // The name the transfers look the variable up by, in the form a variable read takes. A pointer
-  // holds the name in the host's characters and without the interprocess prefix (it says
-  // "interprocess" by its scope alone), while a read by name converts an interpreted database's
-  // names from the plug-in's characters and goes by the prefix: the bare pointer name would miss a
-  // name with accented letters, or reach the process variable of the same name.
-  char lookupName[256];
+  // The name the transfers reach the variable by: the pointer's bytes, length-prefixed, sent to
+  // the host unconverted. A pointer names an interprocess variable without the prefix (its scope
+  // says so), so the scope chooses the host's interprocess variables; the process variable of
+  // the same name is never reached instead.
+  uint8_t hostName[1 + kNameCapacity];
 };
 
 template <typename Store>
-void VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
+bool VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
   const int32_t present = PA_GetArrayNbElements(current);
-  if (present < 0 || rowCount <= 0) return;
-  const long room = static_cast<long>(INT32_MAX) - present;
-  const int32_t wanted = present + static_cast<int32_t>(rowCount < room ? rowCount : room);
+  if (present < 0) return false;
+  if (rowCount <= 0) return true;
+  // No array holds more than 2^31 - 1 elements: rows beyond that cannot be kept.
+  if (rowCount > static_cast<long>(INT32_MAX) - present) return false;
+  const int32_t wanted = present + static_cast<int32_t>(rowCount);
   PA_ResizeArray(&current, wanted);
-  const int32_t grown = PA_GetArrayNbElements(current);
-  for (int32_t index = present + 1; index <= grown && index <= wanted; ++index)
+  if (PA_GetArrayNbElements(current) != wanted) return false;
+  for (int32_t index = present + 1; index <= wanted; ++index)
     store(index, static_cast<long>(index - present - 1));
+  return true;
 }

@@ -33,7 +33,9 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
       PA_SetRealVariable(&current, ReadRow<double>(fixed));
       break;
     case kindText:
-      PA_SetTextVariable(&current, start, StoredTextCount(start, entry, kTextSlot));
+      // A text the host could not make leaves the variable its old one, and says so.
+      if (!PA_SetTextVariable(&current, start, StoredTextCount(start, entry, kTextSlot)))
+        return kTransferRefused;
       break;
     case kindDate: {
       const DayMonthYear date = ReadDateRow(fixed);
@@ -66,58 +68,55 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
     default:
       // The arrays append; any other kind (a picture array included) is not transferred.
       if (!IsRowArray()) return kTransferRefused;
-      StoreAppended(current, buffer, lengths, rowCount);
+      // Rows lost: what was stored still goes back, and the transfer fails.
+      if (!StoreAppended(current, buffer, lengths, rowCount)) status = kTransferRefused;
       break;
   }
   WriteBack(current);
   return status;
 }
 
-void VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                                long rowCount) const {
   const long stride = RowStride();
   auto rowOf = [&](long row) { return RowAt(buffer, row, stride); };
   auto fixedOf = [&](long row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
   switch (kind) {
     case kindArrayReal:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetRealInArray(current, index, ReadRow<double>(fixedOf(row)));
       });
-      break;
     case kindArrayInteger:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetIntegerInArray(current, index, ReadRow<int16_t>(fixedOf(row)));
       });
-      break;
     case kindArrayLongint:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetLongintInArray(current, index, ReadRow<int32_t>(fixedOf(row)));
       });
-      break;
     case kindArrayBoolean:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetBooleanInArray(current, index, ReadBitRow(fixedOf(row)));
       });
-      break;
     case kindArrayDate:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         const DayMonthYear date = ReadDateRow(fixedOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
       });
-      break;
-    case kindArrayText:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+    case kindArrayText: {
+      bool made = true;  // a text the host could not make is a row lost
+      const bool grown = AppendRows(current, rowCount, [&](int32_t index, long row) {
         const char* slot = rowOf(row);
-        PA_SetTextInArray(current, index, slot,
-                          StoredTextCount(slot, EntryOf(lengths, row), kTextSlot));
+        made = PA_SetTextInArray(current, index, slot,
+                                 StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
       });
-      break;
+      return grown && made;
+    }
     case kindArrayString:
-      AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, long row) {
         PA_SetStringInArray(current, index, StringRow(rowOf(row), EntryOf(lengths, row), false).chars);
       });
-      break;
     default:
-      break;
+      return false;
   }
 }

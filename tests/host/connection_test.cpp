@@ -280,39 +280,66 @@ TEST_F(ConnectionTest, DataSourcesAndDriversWalkToTheEnd) {
   EXPECT_TRUE(Host().Alerts().empty());
 }
 
-// A driver entry whose attributes outgrow the output buffer: the driver manager truncates them and
-// reports their whole length.
-class LongDriverEntryTest : public ConnectionTest {
+// A driver entry whose attributes fill or outgrow the output buffer; the driver manager reports
+// their whole length and hands over what fits, whole pairs only when it truncates.
+struct DriverEntryCase {
+  std::size_t length;  // of the attribute list, as the driver manager reports it
+  int32_t result;
+  std::size_t handed;  // 0: a prefix of whole pairs
+};
+
+class LongDriverEntryTest : public ConnectionTest,
+                            public ::testing::WithParamInterface<DriverEntryCase> {
  protected:
   void Configure(host::OdbcSandbox& sandbox) override {
     std::ofstream ini(sandbox.Folder() + "/odbcinst.ini", std::ios::app);
-    for (int i = 10; i < 30; ++i) {
-      const std::string attribute = "Attribute" + std::to_string(i) + "=" + std::string(900, 'v');
+    std::size_t total = SandboxDriverAttributes().size();
+    for (int i = 10; total < GetParam().length; ++i) {
+      const std::string key = "Attribute" + std::to_string(i) + "=";
+      // Each pair is followed by a NUL in the list; the last one makes the length exact.
+      const std::size_t room = GetParam().length - total - key.size() - 1;
+      const std::size_t value = room <= 900 ? room : (room < 930 ? 450 : 900);
+      const std::string attribute = key + std::string(value, 'v');
       ini << attribute << '\n';
       attributes_ += attribute + '\0';
+      total += attribute.size() + 1;
     }
   }
   std::string attributes_;
 };
 
-TEST_F(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
+TEST_P(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
 #ifdef ZORVAN_IODBC
   GTEST_SKIP() << "iODBC answers the driver's entry of [ODBC Drivers], never its attributes";
 #endif
   const std::string all = SandboxDriverAttributes() + attributes_;
-  ASSERT_GT(all.size(), 16000u);
+  ASSERT_EQ(all.size(), GetParam().length);
   auto call = Call();
   call->AddLong(SQL_FETCH_FIRST);
   call->AddEmptyText();
   call->AddEmptyText();
-  EXPECT_EQ(call->Run(host::kODBC_SQLDrivers), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(call->Run(host::kODBC_SQLDrivers), GetParam().result);
   const std::string handed = call->Text(3);
   ASSERT_GT(handed.size(), 15000u);
   EXPECT_LT(handed.size(), 16000u);
-  // What the driver manager wrote, and nothing from outside it: not even the zero fill.
+  if (GetParam().handed != 0) {
+    EXPECT_EQ(handed.size(), GetParam().handed);
+  }
+  // What the driver manager wrote, and nothing from outside it: not even the zero fill, nor its
+  // terminator.
   EXPECT_NE(handed.back(), '\0');
   EXPECT_EQ(handed, all.substr(0, handed.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportedLengths, LongDriverEntryTest,
+    ::testing::Values(
+        // Exactly the buffer's size: the last byte holds the terminator, 15999 characters remain.
+        DriverEntryCase{16000, SQL_SUCCESS, 15999},
+        DriverEntryCase{18000, SQL_SUCCESS_WITH_INFO, 0}),
+    [](const ::testing::TestParamInfo<DriverEntryCase>& entry) {
+      return "Length" + std::to_string(entry.param.length);
+    });
 
 TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
   const int32_t id = OpenConnection();
@@ -343,15 +370,33 @@ TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
 
 TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
   const int32_t id = AllocConnect();
-  Trace();
-  auto call = Call();
-  call->AddLong(id);
-  call->AddText(std::string("DSN=") + OdbcSandbox::kDataSource);
-  call->AddText("left over");
-  // This driver offers no browsing; the driver manager refuses on its behalf.
-  EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
-  EXPECT_EQ(TraceDiagnostics(Trace()), std::vector<std::string>{"IM001"});
-  EXPECT_EQ(call->Text(3), "");
+  const struct {
+    std::string request;
+    const char* lengthSent;
+    const char* diagnostic;
+  } cases[] = {
+      // This driver offers no browsing; the driver manager refuses on its behalf.
+      {std::string("DSN=") + OdbcSandbox::kDataSource, "[length = 14]", "IM001"},
+      // Longer than a 16-bit length can say: the longest one goes on, never a negative one (the
+      // driver manager then reads a data source name too long to be one).
+      {"DSN=" + std::string(40000, 'x'), "[length = 32767]", "IM012"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.size());
+    Trace();
+    auto call = Call();
+    call->AddLong(id);
+    call->AddText(c.request);
+    call->AddText("left over");
+    EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
+    const std::string trace = Trace();
+#ifndef ZORVAN_IODBC
+    // The length is read in unixODBC's trace format.
+    EXPECT_NE(trace.find(c.lengthSent), std::string::npos);
+#endif
+    EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{c.diagnostic});
+    EXPECT_EQ(call->Text(3), "");
+  }
   // The connection stays registered.
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
 }

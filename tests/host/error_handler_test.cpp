@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "command_numbers.h"
 #include "method_registry.h"
 #include "plugin_fixture.h"
 #include "values.h"
@@ -51,10 +52,31 @@ TEST_F(SetErrorHandlerCommand, LooksTheMethodUpByNameAndWritesNoResult) {
 }
 
 TEST_F(SetErrorHandlerCommand, TheNameTravelsInTheHostsCharacterSet) {
-  AddMethod("Gérer l'erreur");
-  EXPECT_EQ(SetHandler("Gérer l'erreur"), host::kResultNotWritten);
-  ASSERT_EQ(Host().Methods().Lookups().size(), 1u);
-  EXPECT_EQ(Host().Methods().Lookups()[0], "G\x8Erer l'erreur");  // Mac Roman, as it came
+  const struct {
+    const char* name;
+    const char* macRoman;
+  } cases[] = {
+      {"Gérer l'erreur", "G\x8Erer l'erreur"},
+      // ≠ has no counterpart in the plug-in's characters: the name must not pass through them.
+      {"OnErr≠", "OnErr\xAD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host().Methods().ClearCalls();
+    AddMethod(c.name);
+    EXPECT_EQ(SetHandler(c.name), host::kResultNotWritten);
+    EXPECT_EQ(Host().Methods().Lookups().back(), c.macRoman);  // Mac Roman, as it came
+    // The handler is set: a plug-in error runs it.
+    auto failing = Call();
+    failing->AddLong(4711);
+    failing->AddString("");
+    failing->AddString("");
+    failing->AddString("");
+    EXPECT_EQ(failing->Run(host::kODBC_SQLConnect), 11003);  // an unknown ID
+    ASSERT_EQ(Host().Methods().Calls().size(), 1u);
+    EXPECT_EQ(Host().Methods().Calls()[0].name, c.name);
+    EXPECT_TRUE(Host().Alerts().empty());
+  }
 }
 
 TEST_F(SetErrorHandlerCommand, AnEmptyNameAsksTheHostNothing) {

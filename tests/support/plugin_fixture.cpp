@@ -12,5 +12,6 @@ void PluginTest::TearDown() {
   // A released handle used again, or released twice, is a fault whatever the test looked at.
   EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
   EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";
+  EXPECT_TRUE(host_->ServiceFailures().empty()) << "a host service threw: " << host_->ServiceFailures().front();
   host_.reset();
 }

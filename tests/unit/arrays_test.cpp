@@ -156,6 +156,29 @@ TEST_F(ArrayBridge, StringArraysKeepTheirElementSizeAheadOfElementZero) {
   PA_SetStringInArray(array, 10, std::string(200, 'y').c_str());
   EXPECT_EQ(host::StringElementOf(array, 10), std::string(80, 'y'));
   EXPECT_EQ(BlockSize(array), 893);
+
+  // The host may move the unlocked block during the string's conversion: the element is written
+  // where the block is afterwards.
+  const PA_Handle elements = host::BlockOf(array);
+  const host::ServiceHandler text = Host().Service(kSelText);
+  Host().Register(kSelText, [&](HostCallBlock& b) {
+    text(b);
+    const int32_t size = Handles().Size(elements);
+    Handles().SetSize(elements, size + 1);
+    Handles().SetSize(elements, size);
+  });
+  PA_SetStringInArray(array, 5, "moved");
+  EXPECT_EQ(host::StringElementOf(array, 5), "moved");
+  // And when it moves before the conversion reads the element.
+  Host().Register(kSelText, [&](HostCallBlock& b) {
+    const int32_t size = Handles().Size(elements);
+    Handles().SetSize(elements, size + 1);
+    Handles().SetSize(elements, size);
+    text(b);
+  });
+  char moved[256] = {0};
+  PA_GetStringInArray(array, 5, moved);
+  EXPECT_STREQ(moved, "moved");
 }
 
 TEST_F(ArrayBridge, NewRowsOfATwoDimensionalArrayAreFreshArraysOfRowZerosKind) {
@@ -341,8 +364,12 @@ TEST_F(ArrayBridge, ElementsTravelInTheHostsLayout) {
   EXPECT_EQ(PA_GetTextInArray(texts, 1, buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "d\xE9j\xE0");
   const std::size_t live = Handles().LiveCount();
-  PA_SetTextInArray(texts, 1, nullptr, 3);
+  EXPECT_FALSE(PA_SetTextInArray(texts, 1, nullptr, 3));
   EXPECT_EQ(Handles().LiveCount(), live) << "no source: the element keeps its text";
+  Handles().RefuseSizesAbove(3);
+  EXPECT_FALSE(PA_SetTextInArray(texts, 1, "too long", 8));
+  Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(host::TextElementOf(Host(), texts, 1), "déjà") << "a text the host cannot make";
 }
 
 TEST(BitTables, MasksSetAndClearOneBitEach) {

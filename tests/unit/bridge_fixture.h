@@ -22,6 +22,7 @@ class BridgeTest : public ::testing::Test {
     // A released handle used again, or released twice, is a fault whatever the test looked at.
     EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
     EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";
+    EXPECT_TRUE(host_->ServiceFailures().empty()) << "a host service threw: " << host_->ServiceFailures().front();
     gCallZorvan = nullptr;
     host_.reset();
   }

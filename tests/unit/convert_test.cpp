@@ -161,6 +161,31 @@ TEST_F(ConvertBridge, PicturesCarryTheirSixByteTrailer) {
   PA_DisposeHandle(picture);
 }
 
+TEST_F(ConvertBridge, APictureWhoseBlockCannotBeLockedIsNeitherMadeNorRead) {
+  PA_Handle picture = FromUserPicture("PICT", 4, PA_PictureInfo{1, 2, 3});
+  const std::size_t live = Handles().LiveCount();
+  const host::ServiceHandler handles = Host().Service(kSelHandle);
+  Host().Register(kSelHandle, [&](HostCallBlock& b) {
+    if (b.param1 == kHandleLock) {
+      b.param3 = 0;
+      b.error = host::kHostError;
+      return;
+    }
+    handles(b);
+  });
+  // An unfilled block would hand the host leftover bytes as a picture: none is made.
+  EXPECT_EQ(FromUserPicture("ABCD", 4, PA_PictureInfo{}), nullptr);
+  EXPECT_EQ(Handles().LiveCount(), live);
+  char bytes[4] = {'u', 'u', 'u', 'u'};
+  PA_PictureInfo info{9, 9, 9};
+  EXPECT_EQ(ToUserPicture(picture, bytes, &info), 0);
+  EXPECT_EQ(std::string(bytes, 4), "uuuu");
+  // The size alone needs no lock.
+  EXPECT_EQ(ToUserPicture(picture, nullptr, nullptr), 4);
+  Host().Register(kSelHandle, handles);
+  PA_DisposeHandle(picture);
+}
+
 TEST_F(ConvertBridge, PictureHandlesWithoutRoomForTheTrailer) {
   PA_Handle six = Handles().NewFrom(std::string("\x01\x00\x02\x00\x03\x00", 6));
   PA_PictureInfo info{9, 9, 9};

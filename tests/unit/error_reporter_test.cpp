@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,27 +301,27 @@ TEST_F(ErrorReporter, AnOdbcErrorHandlerThatRunsCommandsDoesNotRecurse) {
   EXPECT_EQ(Host().Methods().DeepestDepth(), 1);
 }
 
-TEST_F(ErrorReporter, AnErrorOfACommandInsideTheHandlerIsReportedOnItsOwn) {
-  int nested = 0;
+TEST_F(ErrorReporter, AFailingCommandInsideTheHandlerIsOnlyItsResult) {
+  // A handler whose own command always fails (diagnostics of a connection that a disconnect just
+  // removed). A real host has no depth limit, so the emulated one gets none the plug-in could hit.
+  std::vector<int32_t> nestedResults;
   AddHandler("OnError", [&] {
-    // The first run raises an error of its own in a nested command; that one is reported to the
-    // handler once, nested, and the outer error is not reported again.
-    if (nested++ == 0) {
-      EXPECT_EQ(FailCommand(kErrMemory), kErrMemory);
-    }
+    nestedResults.push_back(FailCommand(kErrBadID));
+    nestedResults.push_back(EndCommand(SQL_ERROR));
   });
   SetHandler("OnError");
-  Host().Methods().SetDepthLimit(4);
+  Host().Methods().SetDepthLimit(100000);
 
-  EXPECT_EQ(FailCommand(kErrBadID), kErrBadID);
-  ASSERT_EQ(runs_.size(), 2u);
-  EXPECT_EQ(runs_[0].code, kErrBadID);
-  EXPECT_EQ(runs_[0].depth, 1);
-  EXPECT_EQ(runs_[1].code, kErrMemory);
-  EXPECT_EQ(runs_[1].message, "memory allocation failure");
-  EXPECT_EQ(runs_[1].depth, 2);
+  EXPECT_EQ(FailCommand(kErrMemory), kErrMemory);
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].code, kErrMemory);
+  EXPECT_EQ(Host().Methods().DeepestDepth(), 1);
+  EXPECT_EQ(nestedResults, (std::vector<int32_t>{kErrBadID, SQL_ERROR}));
   EXPECT_TRUE(Host().Alerts().empty());
   EXPECT_EQ(Env().LastErrorCode(), 0);
+  // Once the handler has returned, the next failure runs it again.
+  EXPECT_EQ(FailCommand(kErrBadID), kErrBadID);
+  EXPECT_EQ(runs_.size(), 2u);
 }
 
 TEST_F(ErrorReporter, AHandlerMayChangeTheHandler) {
@@ -334,12 +335,39 @@ TEST_F(ErrorReporter, AHandlerMayChangeTheHandler) {
   EXPECT_EQ(Host().Alerts().size(), 1u);
 }
 
-TEST_F(ErrorReporter, NoCallBlockMeansTheHandlerIsNotRunAndNoAlertShows) {
-  AddHandler("OnError");
+// A handler the host cannot run leaves the error as if no handler were set: a plug-in error shows
+// in an alert, an ODBC error is the result alone.
+TEST_F(ErrorReporter, AHandlerThatCannotRunFallsBackToTheAlert) {
+  const struct {
+    const char* label;
+    std::function<void()> prevent;
+  } cases[] = {
+      {"no call block", [&] { Handles().RefuseSizesAbove(100); }},
+      {"the method no longer exists", [&] { Host().Methods().Remove("OnError"); }},
+  };
+  for (const auto& c : cases) {
+    AddHandler("OnError");
+    SetHandler("OnError");
+    Handles().RefuseSizesAbove(-1);
+    Host().ClearAlerts();
+    c.prevent();
+    EXPECT_EQ(FailCommand(kErrBadID), kErrBadID) << c.label;
+    EXPECT_TRUE(runs_.empty()) << c.label;
+    EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"Bad Statement/Connection ID"}) << c.label;
+    EXPECT_EQ(EndCommand(SQL_ERROR), -1) << c.label;
+    EXPECT_EQ(Host().Alerts().size(), 1u) << c.label;
+    EXPECT_EQ(Env().LastErrorCode(), 0) << c.label;
+  }
+}
+
+TEST_F(ErrorReporter, WhatTheHandlerReturnsIsReleased) {
+  Host().Methods().Add("OnError", [&](const std::vector<PA_Variable>&) {
+    return host::TextValue(Handles(), "the handler's answer");
+  });
   SetHandler("OnError");
-  Handles().RefuseSizesAbove(100);
+  const std::size_t live = Handles().LiveCount();
   EXPECT_EQ(FailCommand(kErrBadID), kErrBadID);
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(EndCommand(SQL_ERROR), -1);
+  EXPECT_EQ(Handles().LiveCount(), live);
   EXPECT_TRUE(Host().Alerts().empty());
-  EXPECT_EQ(Env().LastErrorCode(), 0);
 }

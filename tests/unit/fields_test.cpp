@@ -175,6 +175,13 @@ TEST_F(FieldBridge, TextsAreCopiedOutAndWrittenInAHandleTheHostTakes) {
   EXPECT_FALSE(Handles().IsLive(old));
   EXPECT_EQ(Handles().LiveCount(), live);
 
+  // A text the host cannot make is not written: the field keeps its text.
+  Handles().RefuseSizesAbove(2);
+  EXPECT_FALSE(PA_SetTextField(kTable, kText, "too long", 8));
+  EXPECT_FALSE(PA_SetBlobField(kTable, kBlob, "too long", 8));
+  Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(Tables().Text(kTable, kText), "café");
+
   // A field that holds no text reads as an empty one, with no host error.
   Tables().SetHandle(kTable, kText, nullptr);
   sErrorCode = 5;

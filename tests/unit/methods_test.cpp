@@ -71,8 +71,12 @@ TEST_F(MethodBridge, GetMethodIDKeepsTheHostError) {
 
 TEST_F(MethodBridge, ExecuteWithTwoParametersUsesA780ByteBlock) {
   std::vector<PA_Variable> received;
+  std::size_t lockedDuringCall = 99;
   const int32_t id = Methods().Add("Two", [&](const std::vector<PA_Variable>& parameters) {
     received = parameters;
+    // The method may run plug-in commands that make and resize blocks: the call block must be
+    // free to move meanwhile.
+    lockedDuringCall = Handles().LockedCount();
     return host::LongintValue(99);
   });
   PA_Variable parameters[2];
@@ -93,6 +97,7 @@ TEST_F(MethodBridge, ExecuteWithTwoParametersUsesA780ByteBlock) {
   EXPECT_EQ(call.count, 2);
   EXPECT_EQ(call.blockSize, 780);
   EXPECT_EQ(call.depth, 1);
+  EXPECT_EQ(lockedDuringCall, 0u);
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(host::LongintOf(received[0]), 11003);
   EXPECT_EQ(host::StringOf(received[1]), "Bad Statement/Connection ID");
@@ -165,6 +170,8 @@ TEST_F(MethodBridge, NoCallBlockMeansNoCallAndAnUndefinedResult) {
   PA_Variable result = PA_ExecuteMethodByID(id, two, 2);
   EXPECT_FALSE(ran);
   EXPECT_EQ(result.kind, kindUndefined);
+  // The caller can tell that the method was not run.
+  EXPECT_EQ(sErrorCode, kMethodNotRun);
   EXPECT_TRUE(Methods().Calls().empty());
   // One parameter still fits.
   result = PA_ExecuteMethodByID(id, two, 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "arrays.h"
@@ -86,6 +87,19 @@ TEST_F(PointerBridge, AVariablePointerReadsTheVariableWithTheSelectorOfItsScope)
   EXPECT_EQ(PA_GetArrayNbElements(list), 2);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(PA_GetPointerVariable(&element, nullptr).kind, kindArrayLongint);
+
+  // A compiled database's pointer lies in an unlocked block, which may move during the read.
+  const PA_Handle held = Handles().NewFrom(std::string(reinterpret_cast<const char*>(&element), sizeof element));
+  const host::ServiceHandler read = Host().Service(kSelReadVariable);
+  Host().Register(kSelReadVariable, [&](HostCallBlock& b) {
+    Handles().SetSize(held, static_cast<int32_t>(sizeof element) + 1);
+    Handles().SetSize(held, static_cast<int32_t>(sizeof element));
+    read(b);
+  });
+  index = 0;
+  EXPECT_EQ(PA_GetPointerVariable(reinterpret_cast<PointerBlock*>(*held), &index).kind, kindArrayLongint);
+  EXPECT_EQ(index, 2);
+  Handles().Dispose(held);
 }
 
 TEST_F(PointerBridge, TheNameGoesToTheHostExactlyAsThePointerHoldsIt) {

@@ -2,7 +2,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "registry/environment.h"
 
@@ -27,10 +30,11 @@ class RegistryTest : public ::testing::Test {
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
 
-  SQLHDBC Connect() {
+  SQLHDBC Connect(const std::string& database = ":memory:") {
     SQLHDBC dbc = SQL_NULL_HDBC;
     EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc)));
-    std::string in = std::string("DRIVER=") + ZORVAN_SQLITE_DRIVER + ";Database=:memory:";
+    // A short busy timeout: a lock left behind fails the test at once.
+    std::string in = std::string("DRIVER=") + ZORVAN_SQLITE_DRIVER + ";Database=" + database + ";Timeout=500";
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(&in[0]), SQL_NTS,
                                     nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     EXPECT_TRUE(SQL_SUCCEEDED(rc));
@@ -42,6 +46,14 @@ class RegistryTest : public ::testing::Test {
     EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)));
     statements_.push_back(stmt);
     return stmt;
+  }
+  static SQLRETURN Exec(SQLHSTMT stmt, const char* sql) {
+    return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+  }
+  // The test no longer owns a handle the code under test freed.
+  template <typename Handle>
+  static void Forget(std::vector<Handle>& handles, Handle h) {
+    handles.erase(std::remove(handles.begin(), handles.end(), h), handles.end());
   }
   // A handle that was not released answers the driver manager.
   static bool StillAllocated(SQLHDBC dbc) {
@@ -92,9 +104,67 @@ TEST_F(RegistryTest, DroppingAConnectionDropsItsStatementsOnly) {
   EXPECT_TRUE(StillAllocated(a));
 }
 
+// A connection with statements allocated and a transaction open: the driver refuses the
+// disconnect. Closing it must still end it, so that its locks do not outlive the ID.
+TEST_F(RegistryTest, ClosingAConnectionEndsItEvenWhenTheDriverRefuses) {
+  char folder[] = "/tmp/zorvan-registry-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string database = std::string(folder) + "/locks.db";
+  SQLHDBC a = Connect(database), b = Connect(database);
+  ASSERT_TRUE(SQL_SUCCEEDED(Exec(NewStatement(b), "CREATE TABLE t (x INTEGER)")));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
+      a, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  SQLHSTMT writer = NewStatement(a);
+  ASSERT_TRUE(SQL_SUCCEEDED(Exec(writer, "INSERT INTO t VALUES (1)")));
+
+  Environment registry;
+  const int32_t id = registry.AddConnectionHandle(a);
+  const int32_t statementID = registry.AddStmtHandle(writer, id);
+  SQLHSTMT idle = NewStatement(a);
+  const int32_t other = registry.AddStmtHandle(idle, id);
+  // The refusal is the answer: the open work was rolled back, not committed.
+  EXPECT_EQ(registry.CloseConnection(id), SQL_ERROR);
+  Forget(statements_, writer);
+  Forget(statements_, idle);
+  Forget(connections_, a);
+
+  EXPECT_EQ(registry.GetConnexionHandleByID(id), nullptr);
+  EXPECT_EQ(registry.GetStmtByID(statementID), nullptr);
+  EXPECT_EQ(registry.GetStmtByID(other), nullptr);
+  EXPECT_FALSE(StillAllocated(a));
+  // Nothing holds the database any more: another connection writes, and sees no row of the
+  // rolled-back transaction.
+  SQLHSTMT check = NewStatement(b);
+  EXPECT_EQ(Exec(check, "INSERT INTO t VALUES (2)"), SQL_SUCCESS);
+  SQLFreeStmt(check, SQL_CLOSE);
+  ASSERT_TRUE(SQL_SUCCEEDED(Exec(check, "SELECT COUNT(*) FROM t WHERE x = 1")));
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(check)));
+  SQLINTEGER rows = -1;
+  SQLGetData(check, 1, SQL_C_SLONG, &rows, 0, nullptr);
+  EXPECT_EQ(rows, 0);
+  std::remove(database.c_str());
+  std::remove(folder);
+}
+
+TEST_F(RegistryTest, ClosingAConnectionWithoutATransactionSucceeds) {
+  Environment registry;
+  SQLHDBC a = Connect();
+  const int32_t id = registry.AddConnectionHandle(a);
+  const int32_t statementID = registry.AddStmtHandle(NewStatement(a), id);
+  EXPECT_EQ(registry.CloseConnection(id), SQL_SUCCESS);
+  statements_.clear();
+  Forget(connections_, a);
+  EXPECT_EQ(registry.GetStmtByID(statementID), nullptr);
+  EXPECT_FALSE(StillAllocated(a));
+  EXPECT_EQ(registry.CloseConnection(id), SQL_INVALID_HANDLE);
+}
+
 TEST_F(RegistryTest, LookupsOfZeroAndUnknownIdsFindNothing) {
   Environment registry;
   registry.AddConnectionHandle(Connect());
+  // A wrapped counter gives a connection ID 0: no record keeps it, and 0 finds nothing.
+  Connexion::currentConnID = 2147483647;
+  EXPECT_EQ(registry.AddConnectionHandle(Connect()), 0);
   for (int32_t id : {0, -1, 10000, 10002, 15001}) {
     EXPECT_EQ(registry.GetConnexionHandleByID(id), nullptr) << id;
     EXPECT_EQ(registry.GetStmtByID(id), nullptr) << id;

@@ -4,24 +4,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "bridge_fixture.h"
+#include "in_process_fixture.h"
 #include "command_call.h"
 #include "command_numbers.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 
-extern "C" void ZorvanPack(int32_t selector, void* parameters, void* data, void* result);
-
 namespace {
 
-class SetEnvAttrTest : public BridgeTest {
- protected:
-  void SetUp() override {
-    BridgeTest::SetUp();
-    Host().UseEntryPoint(&ZorvanPack);
-    ASSERT_EQ(Host().Initialise(-1), 1632);
-  }
-};
+using SetEnvAttrTest = InProcessPluginTest;
 
 TEST_F(SetEnvAttrTest, LeavesAPendingErrorAlone) {
   Environment& environment = Environment::GetEnvironment();

@@ -122,7 +122,8 @@ TEST_F(VariableBridge, CompiledDatabaseSendsTheNameBytesUnconverted) {
 
 TEST_F(VariableBridge, InterpretedNamesAreConvertedWithTheTextService) {
   PA_GetVariable("plain");
-  EXPECT_EQ(host_calls(), (std::vector<int32_t>{kSelRunFlags, kSelText, kSelReadVariable}));
+  // Converted, and converted back to see that the host's form names the same variable.
+  EXPECT_EQ(host_calls(), (std::vector<int32_t>{kSelRunFlags, kSelText, kSelText, kSelReadVariable}));
 }
 
 TEST_F(VariableBridge, InterprocessPrefixesSelectTheInterprocessSelectors) {
@@ -150,12 +151,39 @@ TEST_F(VariableBridge, TheByteD7IsAnInterprocessPrefixInTheHostSet) {
   EXPECT_EQ(CallsOf(kSelReadInterprocess), 1u);
 
   // In an interpreted one the name is converted first; the ANSI byte 0xD7 (the multiplication
-  // sign) has no Mac Roman counterpart, so it arrives as '?' and names a process variable.
+  // sign) has no Mac Roman counterpart and would arrive as '?', naming another variable: the name
+  // is refused, and the host is asked nothing.
   Store().SetCompiled(false);
+  Store().Set("?gFlag", host::LongintValue(-1));
   Host().ClearCalls();
   EXPECT_EQ(PA_GetVariableKind(PA_GetVariable("\xD7gFlag")), kindUndefined);
-  EXPECT_EQ(Store().LastName(), "?gFlag");
-  EXPECT_EQ(CallsOf(kSelReadInterprocess), 0u);
+  EXPECT_EQ(sErrorCode, kNameNotInHostSet);
+  PA_SetVariable("\xD7gFlag", host::LongintValue(6), 0);
+  EXPECT_EQ(sErrorCode, kNameNotInHostSet);
+  EXPECT_EQ(CallsOf(kSelReadVariable) + CallsOf(kSelReadInterprocess), 0u);
+  EXPECT_EQ(CallsOf(kSelWriteVariable) + CallsOf(kSelWriteInterprocess), 0u);
+  EXPECT_EQ(host::LongintOf(Store().Get("?gFlag")), -1);
+}
+
+// A name in the host's own bytes reaches its variable unconverted in either mode, even one with
+// characters the plug-in's set lacks (π is 0xB9 in Mac Roman and has no ANSI form).
+TEST_F(VariableBridge, HostNamesTravelUnconverted) {
+  const uint8_t name[] = {3, 'v', 0xB9, 'x'};
+  const uint8_t prefixed[] = {5, '<', '>', 'v', 0xB9, 'x'};
+  for (bool compiled : {false, true}) {
+    SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+    Store().SetCompiled(compiled);
+    Store().Set("vπx", host::LongintValue(1));
+    Store().Set("vπx", host::LongintValue(2), true);
+    EXPECT_EQ(PA_GetLongintVariable(PA_GetVariableByHostName(name, false)), 1);
+    EXPECT_EQ(PA_GetLongintVariable(PA_GetVariableByHostName(name, true)), 2);
+    EXPECT_EQ(PA_GetLongintVariable(PA_GetVariableByHostName(prefixed, false)), 2);
+    PA_SetVariableByHostName(name, false, host::LongintValue(3), 0);
+    PA_SetVariableByHostName(prefixed, false, host::LongintValue(4), 0);
+    EXPECT_EQ(host::LongintOf(Store().Get("vπx")), 3);
+    EXPECT_EQ(host::LongintOf(Store().Get("vπx", true)), 4);
+    EXPECT_FALSE(Store().Has("v?x"));
+  }
 }
 
 TEST_F(VariableBridge, UndeclaredVariableComesBackAsKindUndefined) {
@@ -519,6 +547,15 @@ TEST_F(VariableBridge, TextSetterStoresANewHandleAndItsSize) {
   EXPECT_TRUE(Handles().IsLive(first));
   EXPECT_EQ(Val(v.u.text.length), 11);
   PA_DisposeHandle(first);
+  PA_DisposeHandle(v.u.text.handle);
+
+  // A text the host cannot make leaves the record as it was.
+  PA_SetTextVariable(&v, kAnsiCafe, 4);
+  const PA_Variable kept = v;
+  Handles().RefuseSizesAbove(2);
+  EXPECT_FALSE(PA_SetTextVariable(&v, "longer text", 11));
+  EXPECT_EQ(std::memcmp(&v, &kept, sizeof v), 0);
+  Handles().RefuseSizesAbove(-1);
   PA_DisposeHandle(v.u.text.handle);
 
   // A null source: a null handle and the size the host reports for it (0 here).

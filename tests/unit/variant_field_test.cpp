@@ -180,6 +180,14 @@ TEST_F(VariantFieldTransfer, TextLengthsNeverReachOutsideTheSlot) {
     ASSERT_EQ(variant.Update(b.data.get(), c.withLengths ? b.lengths.get() : nullptr, b.rows), 0);
     EXPECT_EQ(Tables().Text(kTable, FieldOf(fieldText)), c.stored) << c.label;
   }
+  // A text the host cannot make fails the transfer, and the field keeps what it held.
+  BoundBuffers b(variant);
+  std::memcpy(b.data.get(), "hello world", 11);
+  b.lengths[0] = 11;
+  Handles().RefuseSizesAbove(5);
+  EXPECT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 1);
+  Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(Tables().Text(kTable, FieldOf(fieldText)), full);
 }
 
 TEST_F(VariantFieldTransfer, PicturesAndBlobsTakeExactlyTheFetchedSize) {

@@ -275,28 +275,33 @@ TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
   // must reach that variable whether the database runs interpreted or compiled.
   const struct {
     const char* label;
+    std::string name;
     PointerBlock pointer;
     bool interprocess;
   } cases[] = {
-      {"process", host::VariablePointer("prix_été"), false},
-      {"interprocess", host::InterprocessPointer("prix_été"), true},
+      {"process", "prix_été", host::VariablePointer("prix_été"), false},
+      {"interprocess", "prix_été", host::InterprocessPointer("prix_été"), true},
+      // π has no counterpart in the plug-in's characters: a name converted through them would
+      // reach "v?" instead.
+      {"a character the plug-in's set lacks", "vπ", host::VariablePointer("vπ"), false},
+      {"the same, interprocess", "vπ", host::InterprocessPointer("vπ"), true},
   };
   for (bool compiled : {false, true}) {
     Variables().SetCompiled(compiled);
     for (const auto& c : cases) {
       const std::string label = std::string(c.label) + (compiled ? ", compiled" : ", interpreted");
-      Variables().Set("prix_été", host::LongintValue(41), c.interprocess);
-      Variables().Set("prix_été", host::LongintValue(-1), !c.interprocess);
+      Variables().Set(c.name, host::LongintValue(41), c.interprocess);
+      Variables().Set(c.name, host::LongintValue(-1), !c.interprocess);
       const std::string hostName(reinterpret_cast<const char*>(c.pointer.u.name + 1), c.pointer.u.name[0]);
-      VariantVar variant(hostName.c_str(), Variables().Get("prix_été", c.interprocess), kindLongint,
+      VariantVar variant(hostName.c_str(), Variables().Get(c.name, c.interprocess), kindLongint,
                          static_cast<char>(c.pointer.scope));
       BoundBuffers b(variant);
       variant.UpdateBuffer(b.data.get(), b.rows);
       EXPECT_EQ(ReadRow<int32_t>(b.data.get()), 41) << label;
       WriteRow(b.data.get(), int32_t{42});
       ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0) << label;
-      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", c.interprocess)), 42) << label;
-      EXPECT_EQ(host::LongintOf(Variables().Get("prix_été", !c.interprocess)), -1) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get(c.name, c.interprocess)), 42) << label;
+      EXPECT_EQ(host::LongintOf(Variables().Get(c.name, !c.interprocess)), -1) << label;
 
       // A pointer rebuilt from the wrapper holds the host's bytes again.
       PointerBlock rebuilt{};
@@ -306,6 +311,8 @@ TEST_F(VariantVarTransfer, AVariableIsFoundByThePointersNameInEitherMode) {
           << label;
     }
   }
+  EXPECT_FALSE(Variables().Has("v?"));
+  EXPECT_FALSE(Variables().Has("v?", true));
 }
 
 TEST_F(VariantVarTransfer, ATextLongerThanItsSlotIsCutAndReportedCut) {
@@ -350,6 +357,9 @@ TEST_F(VariantVarTransfer, LengthEntriesNeverMakeTheHostReadOutsideTheRow) {
       {"NUL-terminated", terminated, SQL_NTS, "hello world", "hello world"},
       {"no total", terminated, SQL_NO_TOTAL, "hello world", "hello world"},
       {"the full length of a truncated value", truncated, 20000, std::string(15999, 'y'),
+       std::string(255, 'y')},
+      // The slot's own size: the driver's terminator fills its last byte and is not stored.
+      {"a length of exactly the slot", truncated, 16000, std::string(15999, 'y'),
        std::string(255, 'y')},
       {"a slot without a terminator", full, SQL_NO_TOTAL, full, std::string(255, 'x')},
       {"a length beyond the slot, no terminator", full, 40000, full, std::string(255, 'x')},
@@ -526,21 +536,61 @@ TEST_F(VariantVarTransfer, ABoundArrayGrowsByItsRowCountAtEveryCall) {
 }
 
 TEST_F(VariantVarTransfer, AppendedTextsTakeTheirOwnRowsLength) {
-  SetVar("t", host::TextArray(Host(), {"", "", "", "", ""}));
+  SetVar("t", host::TextArray(Host(), {"", "", "", "", "", ""}));
   auto variant = Wrap("t");
   BoundBuffers b(*variant);
-  ASSERT_EQ(b.rows, 4);
-  const std::string slots[] = {"abcdef", "hello world", "ignored", std::string(15999, 'y')};
-  const SQLLEN entries[] = {3, SQL_NTS, SQL_NULL_DATA, 20000};
-  for (long row = 0; row < 4; ++row) {
+  ASSERT_EQ(b.rows, 5);
+  // The last row fills its slot with no terminator: nothing after it may be read (no next row
+  // stops a search that runs past the buffer).
+  const std::string slots[] = {"abcdef", "hello world", "ignored", std::string(15999, 'y'),
+                               std::string(16000, 'z')};
+  const SQLLEN entries[] = {3, SQL_NTS, SQL_NULL_DATA, 20000, 20000};
+  for (long row = 0; row < 5; ++row) {
     std::memcpy(b.data.get() + row * 16000, slots[row].data(), slots[row].size());
     b.lengths[row] = entries[row];
   }
   variant->Update(b.data.get(), b.lengths.get(), b.rows);
-  EXPECT_EQ(Element("t", 5), "abc");
-  EXPECT_EQ(Element("t", 6), "hello world");
-  EXPECT_EQ(Element("t", 7), "");
-  EXPECT_EQ(Element("t", 8), std::string(15999, 'y'));
+  EXPECT_EQ(Element("t", 6), "abc");
+  EXPECT_EQ(Element("t", 7), "hello world");
+  EXPECT_EQ(Element("t", 8), "");
+  EXPECT_EQ(Element("t", 9), std::string(15999, 'y'));
+  EXPECT_EQ(Element("t", 10), std::string(16000, 'z'));
+}
+
+// Fetched data the host cannot store is a failed transfer, and the variable keeps what it held.
+TEST_F(VariantVarTransfer, DataTheHostCannotStoreFailsTheTransfer) {
+  const struct {
+    const char* label;
+    std::function<PA_Variable()> make;
+    std::function<void()> refuse;
+    std::string before, after;  // the variable (or its last element) before and after
+  } cases[] = {
+      {"an array the host will not grow",
+       [&] { return host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, 7}); },
+       [&] { Handles().RefuseResizes(true); }, "count 1, last 7", "count 1, last 7"},
+      {"a text the host cannot make", [&] { return host::TextValue(Handles(), "old"); },
+       [&] { Handles().RefuseSizesAbove(50); }, "text old", "text old"},
+      {"a text element the host cannot make", [&] { return host::TextArray(Host(), {"", "old"}); },
+       [&] { Handles().RefuseSizesAbove(50); }, "count 1, last old", "count 2, last "},
+  };
+  const auto describe = [&] {
+    const PA_Variable v = Var("v");
+    if (!IsArrayKind(v.kind)) return Describe(v);
+    return "count " + std::to_string(CountOf(v)) + ", last " + Element("v", CountOf(v));
+  };
+  for (const auto& c : cases) {
+    SetVar("v", c.make());
+    auto variant = Wrap("v");
+    BoundBuffers b(*variant);
+    b.Mark('L');  // a whole slot of text, too long for what the host then accepts
+    b.lengths[0] = SQL_NO_TOTAL;
+    ASSERT_EQ(describe(), c.before) << c.label;
+    c.refuse();
+    EXPECT_EQ(variant->Update(b.data.get(), b.lengths.get(), b.rows), 1) << c.label;
+    Handles().RefuseResizes(false);
+    Handles().RefuseSizesAbove(-1);
+    EXPECT_EQ(describe(), c.after) << c.label;
+  }
 }
 
 TEST_F(VariantVarTransfer, AppendedStringsAreCutToTheArraysElementSize) {

@@ -1,4 +1,6 @@
 // The error-handler command.
+#include <cstdint>
+
 #include "commands/commands.h"
 #include "hostapi/methods.h"
 #include "hostapi/params.h"
@@ -8,7 +10,9 @@
 // handler (-1); otherwise the handler is the method the host names, or none when the host gives no
 // ID (the preset -1). No result is written, and a pending error stays pending.
 void ODBC_SetErrorHandler(PluginBlock* block) {
-  char name[256] = {0};
-  PA_GetStringParameter(block, 1, name);
-  Environment::GetEnvironment().SetErrorMethodID(name[0] == '\0' ? -1 : PA_GetMethodID(name));
+  // The name goes back to the host in its own bytes: through the plug-in's characters, a name
+  // with one they lack would come back as another name and find no method.
+  uint8_t name[256] = {0};
+  PA_GetHostStringParameter(block, 1, name);
+  Environment::GetEnvironment().SetErrorMethodID(name[0] == 0 ? -1 : PA_GetMethodIDByHostName(name));
 }
