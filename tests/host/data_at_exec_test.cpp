@@ -59,7 +59,8 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   SetVar("b length", host::LongintValue(LenDataAtExec(3)));
   SetVar("hello", host::TextValue(Host().Handles(), "hello"));
   SetVar("you", host::TextValue(Host().Handles(), " you!!!"));
-  SetVar("end", host::StringValue("!?"));
+  // A string array's first row has no length of its own (SQL_NTS): its terminator gives it.
+  SetVar("end", host::StringArray(Host().Handles(), 10, {"", "!?"}));
   SetVar("bytes", host::BlobValue(Host().Handles(), std::string("\x01\x00\x02", 3)));
   SetVar("somewhere", host::LongintValue(0));
   const int32_t stmt = AllocStmt();
