@@ -7,9 +7,12 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "arrays.h"
+#include "pointers.h"
 #include "statement_fixture.h"
 #include "table_store.h"
 #include "values.h"
@@ -22,8 +25,18 @@ class BindingCommands : public StatementTest, public ::testing::WithParamInterfa
     Host().Variables().SetCompiled(GetParam());
   }
 
+  void TearDown() override {
+    tables_.clear();
+    StatementTest::TearDown();
+  }
+
   // A pointer entry for a variable name, or nil for "".
   void* Ptr(const std::string& name) { return name.empty() ? NilPointer() : PointerTo(name); }
+  void* PointerToTable(int16_t table) {
+    const PointerBlock pointer = host::TablePointer(table);
+    tables_.push_back(std::make_unique<host::PointerParameter>(Host(), &pointer));
+    return tables_.back()->Entry();
+  }
 
   int32_t BindCol(int32_t stmt, int32_t column, void* value, void* indicator = nullptr) {
     auto call = Call();
@@ -118,4 +131,7 @@ class BindingCommands : public StatementTest, public ::testing::WithParamInterfa
     for (int32_t id = 1; id <= rows; ++id)
       Plain().Exec("INSERT INTO t VALUES (" + std::to_string(id) + ", " + value(id) + ")");
   }
+
+ private:
+  std::vector<std::unique_ptr<host::PointerParameter>> tables_;
 };
