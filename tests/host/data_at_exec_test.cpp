@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding_commands.h"
+#include "odbc_trace.h"
 
 namespace {
 
