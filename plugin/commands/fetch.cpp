@@ -173,8 +173,11 @@ void ODBC_SQLGetData(PluginBlock* block) {
       SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),
                  binding->ElementSize(), binding->Indicators());
   // A piece of a longer value lands whole: the driver's length (or SQL_NO_TOTAL) tells the program
-  // how much there was, while the transfer stores only what the buffer holds.
-  RaiseTransferFailure(binding->UpdateVar());
+  // how much there was, while the transfer stores only what the buffer holds. A piece that fills
+  // the buffer is no failure when the driver says the value goes on (SQL_SUCCESS_WITH_INFO): the
+  // next call brings the rest.
+  const int16_t status = binding->UpdateVar();
+  if (!(status == kTransferDoesNotFit && rc == SQL_SUCCESS_WITH_INFO)) RaiseTransferFailure(status);
   PA_SetLongParameter(block, 4, NarrowLength(binding->Indicators()[0]));
   ReportResult(block, rc);
 }

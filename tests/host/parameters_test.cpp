@@ -258,9 +258,6 @@ TEST_P(GettingData, BinaryValuesArriveInPiecesOfTheBlobsSize) {
   EXPECT_EQ(pieces[1], (Piece{SQL_SUCCESS_WITH_INFO, 6, std::string("\x04\x05\x06\x07", 4)}));
   EXPECT_EQ(pieces[2].result, SQL_SUCCESS);
   EXPECT_EQ(pieces[2].length, 2);
-  // Until the value-transfer faults are mended: a BLOB takes its binding-time size of bytes from
-  // the buffer, whatever length the driver gave.
-  if (pieces[2].value.size() != 2) GTEST_SKIP() << "the last piece keeps the BLOB's 4 bytes";
   EXPECT_EQ(pieces[2].value, std::string("\x08\x09", 2));
 }
 
