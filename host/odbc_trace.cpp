@@ -37,6 +37,24 @@ int TraceCalls(const std::string& trace) {
   return calls;
 }
 
+int TraceCount(const std::string& trace, const std::string& function) {
+  const std::string call = CallOf(function);
+  int count = 0;
+#ifndef ZORVAN_IODBC
+  // The record's first line names the function for its entry and its exit alike: count the
+  // records whose next line is the entry.
+  bool named = false;
+  ForEachLine(trace, [&](const std::string& line) {
+    if (named && line.find(kEntered) != std::string::npos) ++count;
+    named = line.find(call) != std::string::npos;
+  });
+#else
+  for (auto at = trace.find(call); at != std::string::npos; at = trace.find(call, at + call.size()))
+    ++count;
+#endif
+  return count;
+}
+
 bool TraceShows(const std::string& trace, const std::string& function) {
   return trace.find(CallOf(function)) != std::string::npos;
 }

@@ -10,6 +10,9 @@ namespace host {
 // How many ODBC functions the trace shows being entered.
 int TraceCalls(const std::string& trace);
 
+// How many times the trace shows `function` ("SQLFreeHandle") being entered.
+int TraceCount(const std::string& trace, const std::string& function);
+
 // Whether the trace shows `function` ("SQLDisconnect") being called.
 bool TraceShows(const std::string& trace, const std::string& function);
 

@@ -212,3 +212,27 @@ TEST_F(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
+  const int32_t connection = OpenConnection();
+  const int32_t statements[] = {AllocStmt(connection), AllocStmt(connection), AllocStmt(connection)};
+  EXPECT_EQ(ExecDirect(statements[0], "SELECT 1"), SQL_SUCCESS);  // a cursor left open
+  SetVar("n", host::LongintValue(0));
+  auto bind = Call();
+  bind->AddLong(statements[1]);
+  bind->AddLong(1);
+  bind->AddRaw(PointerTo("n"));
+  bind->AddRaw(NilPointer());
+  EXPECT_EQ(bind->Run(host::kODBC_SQLBindCol), SQL_SUCCESS);
+  Trace();
+  EXPECT_EQ(Disconnect(connection), SQL_SUCCESS);
+  // Each statement handle, then the connection's: no handle outlives its ID.
+  EXPECT_EQ(host::TraceCount(Trace(), "SQLFreeHandle"), 4);
+  for (int32_t statement : statements) EXPECT_EQ(ExecDirect(statement, "SELECT 1"), kBadID);
+  // The sandbox's own connection is untouched.
+  EXPECT_EQ(ExecDirect(AllocStmt(), "SELECT 1"), SQL_SUCCESS);
+}
+
+}  // namespace
