@@ -1,12 +1,224 @@
-// Result metadata, diagnostics and descriptor commands.
+// Result metadata, diagnostics and descriptor commands: what a statement returns or expects, and
+// the diagnostic records the driver manager keeps for any handle the plug-in knows by an ID.
+#include <sqlext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "binding/bind_base.h"
+#include "binding/transfer_status.h"
+#include "commands/command_support.h"
 #include "commands/commands.h"
+#include "commands/numeric_answer.h"
+#include "hostapi/params.h"
+#include "hostapi/pointers.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
+#include "registry/statement.h"
+
+namespace {
+
+int32_t Saturated(SQLULEN size) {
+  return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
+}
+
+// A name the driver wrote into a 256-byte buffer, ending inside the buffer whatever the driver
+// did: a driver that cuts a long name may leave no terminator.
+const char* Terminated(SQLCHAR (&name)[256]) {
+  name[sizeof name - 1] = '\0';
+  return reinterpret_cast<const char*>(name);
+}
+
+// A binding's element size as the 16-bit buffer length of the calls that take one: a larger
+// buffer is offered as the most a 16-bit length can say, never as a wrapped (negative or
+// smaller) number.
+SQLSMALLINT BufferLength16(const BindBase& binding) {
+  return static_cast<SQLSMALLINT>(std::clamp<SQLLEN>(binding.ElementSize(), 0, SHRT_MAX));
+}
+
+// The handle a diagnostic command reads, from its handle type and ID; null, with 11003 raised,
+// when there is none. IDs are taken whole (32 bits) for every handle type.
+SQLHANDLE DiagnosticHandle(int32_t handleType, int32_t id) {
+  Environment& environment = Environment::GetEnvironment();
+  SQLHANDLE handle = SQL_NULL_HANDLE;
+  switch (handleType) {
+    case SQL_HANDLE_ENV:
+      handle = environment.EnvHandle();
+      break;
+    case SQL_HANDLE_DBC:
+      handle = environment.GetConnexionHandleByID(id);
+      break;
+    case SQL_HANDLE_STMT:
+    case SQL_HANDLE_DESC:
+      if (Statement* statement = environment.GetStmtByID(id))
+        handle = handleType == SQL_HANDLE_STMT ? SQLHANDLE{statement->Handle()}
+                                               : SQLHANDLE{statement->GetDescHandle()};
+      break;
+    default:
+      break;
+  }
+  if (handle == SQL_NULL_HANDLE) environment.SetLastError(kErrBadID);
+  return handle;
+}
+
+// Diagnostic fields that the driver manager answers as numbers, and how wide it writes them;
+// 0 for a character field (or one that is the driver's own).
+int NumericDiagnosticWidth(SQLSMALLINT identifier) {
+  switch (identifier) {
+    case SQL_DIAG_RETURNCODE:
+      return sizeof(SQLRETURN);
+    case SQL_DIAG_NUMBER:
+    case SQL_DIAG_NATIVE:
+    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+    case SQL_DIAG_COLUMN_NUMBER:
+      return sizeof(SQLINTEGER);
+    case SQL_DIAG_ROW_COUNT:
+    case SQL_DIAG_CURSOR_ROW_COUNT:
+    case SQL_DIAG_ROW_NUMBER:
+      return sizeof(SQLLEN);
+    default:
+      return 0;
+  }
+}
+
+// The number of `width` bytes a call left in `answer`, sign-extended.
+int64_t NumberOfWidth(const SQLLEN& answer, int width) {
+  if (width == sizeof(SQLRETURN)) {
+    SQLRETURN narrow = 0;
+    std::memcpy(&narrow, &answer, sizeof narrow);
+    return narrow;
+  }
+  if (width == sizeof(SQLINTEGER)) {
+    SQLINTEGER narrow = 0;
+    std::memcpy(&narrow, &answer, sizeof narrow);
+    return narrow;
+  }
+  return static_cast<int64_t>(answer);
+}
+
+// The driver's character answer and its length go to the binding's host variable; a numeric
+// answer, kept apart by the caller, is stored in its place when the variable reads a number.
+void HandOver(BindBase& binding, SQLSMALLINT characterLength, const int64_t* number) {
+  if (number != nullptr && ReadsANumber(binding))
+    StoreNumber(binding, *number);
+  else
+    binding.Indicators()[0] = characterLength;
+  RaiseTransferFailure(binding.UpdateVar());
+}
+
+}  // namespace
+
+void ODBC_SQLDescribeCol(PluginBlock* block) {
+  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT dataType = 0;
+  SQLULEN columnSize = 0;
+  SQLSMALLINT decimalDigits = 0;
+  SQLSMALLINT nullable = 0;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1)))
+    rc = SQLDescribeCol(statement->Handle(), column, name, sizeof name, &nameLength, &dataType,
+                        &columnSize, &decimalDigits, &nullable);
+  // Written whatever happened: an unknown ID leaves an empty name and zeros.
+  PA_SetStringParameter(block, 3, Terminated(name));
+  PA_SetLongParameter(block, 4, dataType);
+  PA_SetLongParameter(block, 5, Saturated(columnSize));
+  PA_SetLongParameter(block, 6, decimalDigits);
+  PA_SetLongParameter(block, 7, nullable);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLDescribeParam(PluginBlock* block) {
+  const auto number = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLSMALLINT dataType = 0;
+  SQLULEN parameterSize = 0;
+  SQLSMALLINT decimalDigits = 0;
+  SQLSMALLINT nullable = 0;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1)))
+    rc = SQLDescribeParam(statement->Handle(), number, &dataType, &parameterSize, &decimalDigits,
+                          &nullable);
+  PA_SetLongParameter(block, 3, dataType);
+  PA_SetLongParameter(block, 4, Saturated(parameterSize));
+  PA_SetLongParameter(block, 5, decimalDigits);
+  PA_SetLongParameter(block, 6, nullable);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLColAttribute(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  const auto field = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 3));
+  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 4), nullptr);
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  // The numeric output has a place of its own: some drivers write it for character attributes
+  // too, and in the character buffer it would land on top of the characters.
+  SQLSMALLINT length = 0;
+  SQLLEN number = 0;
+  const SQLRETURN rc = SQLColAttribute(statement->Handle(), column, field, binding->GetBufferPointer(),
+                                       BufferLength16(*binding), &length, &number);
+  const int64_t numeric = number;
+  HandOver(*binding, length, &numeric);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLGetDiagRec(PluginBlock* block) {
+  const int32_t handleType = PA_GetLongParameter(block, 1);
+  const int32_t id = PA_GetLongParameter(block, 2);
+  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {0};
+  SQLINTEGER nativeError = 0;
+  SQLSMALLINT textLength = 0;
+  OutputText message;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (message.Ok()) {
+    if (SQLHANDLE handle = DiagnosticHandle(handleType, id))
+      rc = SQLGetDiagRec(static_cast<SQLSMALLINT>(handleType), handle, record, state,
+                         &nativeError, message.Chars(), kOutputTextSize, &textLength);
+  }
+  state[SQL_SQLSTATE_SIZE] = '\0';
+  PA_SetLongParameter(block, 5, nativeError);
+  PA_SetStringParameter(block, 4, reinterpret_cast<const char*>(state));
+  // A message cut to the buffer comes with its whole length: only what the buffer holds goes.
+  if (message.Ok())
+    message.WriteTo(block, 6, textLength);
+  else
+    PA_SetTextParameter(block, 6, "", 0);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLGetDiagField(PluginBlock* block) {
+  const auto handleType = static_cast<int16_t>(PA_GetLongParameter(block, 1));
+  const SQLHANDLE handle = DiagnosticHandle(handleType, PA_GetLongParameter(block, 2));
+  if (handle == SQL_NULL_HANDLE) return ReportResult(block, SQL_SUCCESS);
+  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  const auto identifier = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 4));
+  std::unique_ptr<BindBase> binding =
+      BindBase::NewBindBase(PA_GetPointerParameter(block, 5), PA_GetPointerParameter(block, 6));
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  SQLSMALLINT length = 0;
+  const int width = NumericDiagnosticWidth(identifier);
+  if (width == 0) {
+    const SQLRETURN rc = SQLGetDiagField(handleType, handle, record, identifier,
+                                         binding->GetBufferPointer(), BufferLength16(*binding), &length);
+    HandOver(*binding, length, nullptr);
+    return ReportResult(block, rc);
+  }
+  // A number is answered in its own width (a 16-bit return code, a 64-bit row count) and stored
+  // as the host's variable reads it.
+  SQLLEN answer = 0;
+  const SQLRETURN rc = SQLGetDiagField(handleType, handle, record, identifier, &answer,
+                                       sizeof answer, &length);
+  const int64_t number = NumberOfWidth(answer, width);
+  HandOver(*binding, length, &number);
+  ReportResult(block, rc);
+}
 
 // Not built yet: reachable through the command table, and do nothing.
-void ODBC_SQLDescribeCol(PluginBlock* /*block*/) {}
-void ODBC_SQLDescribeParam(PluginBlock* /*block*/) {}
-void ODBC_SQLColAttribute(PluginBlock* /*block*/) {}
-void ODBC_SQLGetDiagRec(PluginBlock* /*block*/) {}
-void ODBC_SQLGetDiagField(PluginBlock* /*block*/) {}
 void ODBC_SQLGetDescField(PluginBlock* /*block*/) {}
 void ODBC_SQLSetDescField(PluginBlock* /*block*/) {}
 void ODBC_SQLGetDescRec(PluginBlock* /*block*/) {}
