@@ -46,10 +46,11 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
 }  // namespace
 
 OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver,
-                         bool trace) {
+                         bool trace, const std::string& database) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-odbc-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   folder_ = pattern;
+  database_ = database.empty() ? folder_ + "/demo.db" : database;
   try {
     traceFile_ = folder_ + "/trace.log";
     WriteFile(folder_ + "/odbcinst.ini",

@@ -1,0 +1,29 @@
+// How one result column is bound: the host array kind that receives it, chosen from the SQL type
+// the driver describes, and how an element of that array reads as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "emulated_host.h"
+#include "hostapi/records.h"
+
+namespace zorvan_sql {
+
+// Small integers, which always fit a longint, doubles, dates, and everything else as characters: short
+// values in a string array, longer ones in a text array. The driver converts what the kind's C
+// type does not hold natively (decimals, times, binary data as hex), so every value prints as
+// the driver itself renders it.
+int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
+// Whether the SQL type is a number (aligned to the right).
+bool IsNumericType(int32_t sqlType);
+// Bytes of one row in the bound buffer of the kind.
+int32_t RowBytes(int32_t arrayKind);
+
+// Element `index` of a bound array as text.
+std::string ElementText(const host::EmulatedHost& host, const PA_Variable& array, int32_t kind,
+                        int32_t index);
+// The shortest text that reads back as the same double.
+std::string RealText(double value);
+
+}  // namespace zorvan_sql
