@@ -13,22 +13,25 @@ namespace {
 // The longest character value a string element holds: its 256-byte slot less the terminator.
 constexpr int32_t kStringChars = 255;
 
-// The characters a value of the type takes at most, when the driver renders it as text; 0 when
-// unknown.
+// The characters a value of the type takes at most when the driver renders it as text, for the
+// types whose rendering is bounded by their kind; 0 for character and binary data, whose declared
+// size a driver need not keep to (SQLite's varchar(5) holds any length).
 int32_t CharactersOf(int32_t sqlType, int32_t columnSize) {
   switch (sqlType) {
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return columnSize > kStringChars ? columnSize : columnSize * 2;  // two hex digits a byte
     case SQL_DECIMAL:
     case SQL_NUMERIC:
       return columnSize + 2;  // sign and point
     case SQL_INTEGER:
     case SQL_BIGINT:
       return 20;
-    default:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+    case SQL_GUID:
       return columnSize;
+    default:
+      return 0;
   }
 }
 

@@ -10,10 +10,10 @@
 
 namespace zorvan_sql {
 
-// Small integers, which always fit a longint, doubles, dates, and everything else as characters: short
-// values in a string array, longer ones in a text array. The driver converts what the kind's C
-// type does not hold natively (decimals, times, binary data as hex), so every value prints as
-// the driver itself renders it.
+// Small integers, which always fit a longint, doubles, dates, and everything else as characters:
+// values of a bounded rendering (numbers, times) in a string array, character and binary data in
+// a text array. The driver converts what the kind's C type does not hold natively (decimals,
+// times, binary data as hex), so every value prints as the driver itself renders it.
 int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
 // Whether the SQL type is a number (aligned to the right).
 bool IsNumericType(int32_t sqlType);

@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "command_numbers.h"
+#include "connection_string.h"
 #include "csv_printer.h"
 #include "odbc_sandbox.h"
 #include "options.h"
 #include "plugin_session.h"
+#include "private_data_source.h"
 #include "progress.h"
 #include "script.h"
 #include "statement_runner.h"
@@ -26,17 +28,6 @@ std::optional<std::string> FromEnvironment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
-}
-
-// Brace-quoted, as connection strings quote a value that may hold ';' or '='; a '}' inside is
-// doubled.
-std::string Braced(const std::string& value) {
-  std::string quoted = "{";
-  for (char c : value) {
-    quoted += c;
-    if (c == '}') quoted += '}';
-  }
-  return quoted + '}';
 }
 
 // Walks ODBC_SQLDrivers or ODBC_SQLDataSources: each entry's name, then its description or
@@ -60,7 +51,8 @@ bool List(PluginSession& session, int32_t selector, const char* what) {
 
 class Tool {
  public:
-  explicit Tool(const Options& options) : options_(options) {}
+  explicit Tool(const Options& options)
+      : options_(options), user_(options.user), password_(options.password) {}
 
   int Run() {
     if (options_.listDrivers || options_.listDsns) {
@@ -74,11 +66,26 @@ class Tool {
     // The private configuration is read when the plug-in makes its environment: it comes first.
     // Its trace stays off: it would record the password.
     std::unique_ptr<host::OdbcSandbox> sandbox;
-    if (options_.Embedded())
+    std::unique_ptr<PrivateDataSource> privateSource;
+    std::string dataSource = options_.dsn;
+    if (options_.Embedded()) {
       sandbox = std::make_unique<host::OdbcSandbox>(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false,
                                                     options_.database);
+      dataSource = host::OdbcSandbox::kDataSource;
+    } else if (!options_.connectString.empty()) {
+      const ConnectionAttributes parsed = ParseConnectionString(options_.connectString);
+      if (!parsed.error.empty()) {
+        std::cerr << "zorvan-sql: --connect: " << parsed.error << '\n';
+        return 2;
+      }
+      // The string's own credentials serve unless the options or the environment give others.
+      if (user_.empty()) user_ = parsed.user;
+      if (password_.empty()) password_ = parsed.password;
+      privateSource = std::make_unique<PrivateDataSource>(parsed.attributes);
+      dataSource = PrivateDataSource::kName;
+    }
     PluginSession session(ZORVAN_MODULE_PATH, std::cerr);
-    const int32_t connectionID = Connect(session);
+    const int32_t connectionID = Connect(session, dataSource);
     if (connectionID == 0) return 1;
 
     std::unique_ptr<ResultPrinter> printer;
@@ -95,12 +102,12 @@ class Tool {
     disconnect->AddLong(connectionID);
     const bool disconnected = session.Check(disconnect->Run(host::kODBC_SQLDisconnect),
                                             "disconnecting", HandleKind::kConnection, connectionID);
-    return ok && disconnected ? 0 : 1;
+    return ok && disconnected && session.HostRulesKept() ? 0 : 1;
   }
 
  private:
   // The connected ID, or 0 when the connection failed (reported).
-  int32_t Connect(PluginSession& session) {
+  int32_t Connect(PluginSession& session, const std::string& dataSource) {
     auto alloc = session.Call();
     alloc->AddLong(0);
     if (!session.Check(alloc->Run(host::kODBC_SQLAllocConnect), "allocating a connection",
@@ -109,31 +116,14 @@ class Tool {
     const int32_t id = alloc->Long(1);
     auto connect = session.Call();
     connect->AddLong(id);
-    int32_t selector = host::kODBC_SQLConnect;
-    std::string what;
-    if (options_.connectString.empty()) {
-      const std::string dataSource =
-          options_.Embedded() ? host::OdbcSandbox::kDataSource : options_.dsn;
-      connect->AddString(dataSource);
-      connect->AddString(options_.user);
-      connect->AddString(options_.password);
-      what = "connecting to " + dataSource;
-    } else {
-      std::string request = options_.connectString;
-      if (!options_.user.empty()) request += ";UID=" + Braced(options_.user);
-      if (!options_.password.empty()) request += ";PWD=" + Braced(options_.password);
-      connect->AddText(request);
-      // The driver's answer may repeat attributes: it is never shown.
-      connect->AddEmptyText();
-      selector = host::kODBC_SQLBrowseConnect;
-      what = "connecting with the connection string";
-    }
-    const int32_t rc = connect->Run(selector);
-    if (rc == SQL_NEED_DATA) {
-      std::cerr << "error: " << what << " failed: the connection string is incomplete\n";
-    } else if (session.Check(rc, what, HandleKind::kConnection, id)) {
+    connect->AddString(dataSource);
+    connect->AddString(user_);
+    connect->AddString(password_);
+    const std::string what = options_.connectString.empty()
+                                 ? "connecting to " + dataSource
+                                 : std::string("connecting with the connection string");
+    if (session.Check(connect->Run(host::kODBC_SQLConnect), what, HandleKind::kConnection, id))
       return id;
-    }
     auto disconnect = session.Call();
     disconnect->AddLong(id);
     disconnect->Run(host::kODBC_SQLDisconnect);
@@ -185,6 +175,8 @@ class Tool {
   }
 
   const Options& options_;
+  std::string user_;
+  std::string password_;
   bool failed_ = false;
 };
 

@@ -122,7 +122,8 @@ Runs SQL through the ZorvanODBC plug-in in the emulated host and prints the resu
 
 Data source (without one, a throwaway SQLite database, the embedded sample data source):
   --dsn NAME           a data source of the machine's ODBC configuration
-  --connect STRING     a connection string (the driver must support SQLBrowseConnect)
+  --connect STRING     a connection string with DRIVER=; UID and PWD in it serve when
+                       neither the options nor the environment give them
   --database FILE      the embedded SQLite data source on FILE, which is kept
   -u, --user NAME      user name (or ZORVAN_SQL_USER)
   --password SECRET    password (or ZORVAN_SQL_PASSWORD, which other users cannot see)

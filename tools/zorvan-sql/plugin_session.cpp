@@ -67,6 +67,14 @@ bool PluginSession::Check(int32_t result, const std::string& what, HandleKind ki
   return false;
 }
 
+bool PluginSession::HostRulesKept() {
+  const auto stale = host_.Handles().StaleUses();
+  const auto locked = host_.Handles().LockedCount();
+  if (stale != 0) errors_ << "error: the plug-in made " << stale << " requests on released handles\n";
+  if (locked != 0) errors_ << "error: the plug-in left " << locked << " blocks locked\n";
+  return stale == 0 && locked == 0;
+}
+
 void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix) {
   for (int32_t record = 1;; ++record) {
     auto call = Call();

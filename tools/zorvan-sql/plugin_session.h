@@ -36,6 +36,9 @@ class PluginSession {
   // writes what went wrong, naming `what`. The handle kind and ID say where the driver's
   // diagnostics are.
   bool Check(int32_t result, const std::string& what, HandleKind kind, int32_t id);
+  // Whether the plug-in kept to the host's rules for handles all along (no request on a
+  // released handle, no block left locked); writes what it broke when it did not.
+  bool HostRulesKept();
 
  private:
   void Diagnostics(HandleKind kind, int32_t id, const char* prefix);
