@@ -113,15 +113,18 @@ const char* const kEveryType =
     "insert into t (si) values (NULL);\n"
     "select * from t;\n";
 
-TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsCsv) {
-  const Outcome run = Run({"--csv"}, kEveryType);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out,
-            "si,ti,i,bi,r,d,n,vc,tx,dt,tm,ts,bl,bo\r\n"
-            "-7,255,2147483647,9007199254740993,0.1,-2.5e+300,1234.5,longer than five,long text,"
-            "2024-02-29,23:59:58,2024-02-29 12:34:56,X'0102FF',1\r\n"
-            ",,,,,,,,,,,,,\r\n");
+TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsCsvInBothDatabaseModes) {
+  for (const char* mode : {"--csv", "--compiled"}) {
+    const Outcome run = Run({"--csv", mode}, kEveryType);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "si,ti,i,bi,r,d,n,vc,tx,dt,tm,ts,bl,bo\r\n"
+              "-7,255,2147483647,9007199254740993,0.1,-2.5e+300,1234.5,longer than five,long text,"
+              "2024-02-29,23:59:58,2024-02-29 12:34:56,X'0102FF',1\r\n"
+              ",,,,,,,,,,,,,\r\n")
+        << mode;
+  }
 }
 
 TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsATable) {
@@ -185,6 +188,14 @@ TEST_F(ZorvanSqlRun, ASyntaxErrorShowsTheDiagnosticsAndStopsTheScriptUnlessToldT
   EXPECT_EQ(going.status, 1);
   EXPECT_EQ(going.out, "a\r\n1\r\nb\r\n3\r\n");
   EXPECT_EQ(going.err, stopped.err);
+}
+
+TEST_F(ZorvanSqlRun, AValueCutToFitItsElementFailsTheStatement) {
+  EXPECT_EQ(Run({"--csv", "-e", "select printf('%.15999c', 'x') as v"}).status, 0);
+  const Outcome cut = Run({"--csv", "-e", "select printf('%.16000c', 'x') as v"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("error: column v: a value of 16000 bytes was cut"), std::string::npos)
+      << cut.err;
 }
 
 TEST_F(ZorvanSqlRun, AMissingDataSourceFailsWithTheDriverManagersDiagnostics) {

@@ -76,6 +76,14 @@ bool IsNumericType(int32_t sqlType) {
   }
 }
 
+int32_t CharactersHeld(int32_t arrayKind) {
+  switch (arrayKind) {
+    case kindArrayString: return kStringChars;
+    case kindArrayText: return 15999;
+    default: return 0;
+  }
+}
+
 int32_t RowBytes(int32_t arrayKind) {
   switch (arrayKind) {
     case kindArrayLongint: return 4;

@@ -17,6 +17,9 @@ namespace zorvan_sql {
 int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
 // Whether the SQL type is a number (aligned to the right).
 bool IsNumericType(int32_t sqlType);
+// The most characters an element of a character kind holds (its slot less the terminator); 0
+// for the other kinds, whose values always fit.
+int32_t CharactersHeld(int32_t arrayKind);
 // Bytes of one row in the bound buffer of the kind.
 int32_t RowBytes(int32_t arrayKind);
 

@@ -84,7 +84,7 @@ class Tool {
       privateSource = std::make_unique<PrivateDataSource>(parsed.attributes);
       dataSource = PrivateDataSource::kName;
     }
-    PluginSession session(ZORVAN_MODULE_PATH, std::cerr);
+    PluginSession session(ZORVAN_MODULE_PATH, std::cerr, options_.compiled);
     const int32_t connectionID = Connect(session, dataSource);
     if (connectionID == 0) return 1;
 

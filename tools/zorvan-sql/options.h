@@ -25,6 +25,7 @@ struct Options {
   bool listDsns = false;
   bool tables = false;
   std::optional<std::string> columnsOf;  // --columns TABLE
+  bool compiled = false;  // --compiled: the host runs as a compiled database
   bool help = false;
 
   // Whether the embedded SQLite data source serves (no other data source named).

@@ -7,6 +7,7 @@
 #include "command_numbers.h"
 #include "method_registry.h"
 #include "values.h"
+#include "variable_store.h"
 
 namespace zorvan_sql {
 namespace {
@@ -15,7 +16,9 @@ const char* const kErrorMethod = "ZorvanSqlError";
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors) : errors_(errors) {
+PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled)
+    : errors_(errors) {
+  host_.Variables().SetCompiled(compiled);
   if (!host_.Load(modulePath))
     throw std::runtime_error("cannot load " + modulePath + ": " + host_.LoadError());
   host_.Initialise(-1);

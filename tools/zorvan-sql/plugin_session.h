@@ -22,11 +22,12 @@ class PluginSession {
  public:
   // Loads and initialises the module; throws std::runtime_error when it cannot. Diagnostics and
   // plug-in errors are written to `errors`.
-  PluginSession(const std::string& modulePath, std::ostream& errors);
+  PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled = false);
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 
   host::EmulatedHost& Host() { return host_; }
+  std::ostream& Errors() { return errors_; }
   std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(host_); }
   // A pointer parameter to the process variable `name`, for CommandCall::AddRaw; it must live
   // until the call has run.

@@ -62,10 +62,18 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount) {
     }
     const int32_t fetched =
         std::clamp(host::LongintOf(variables.Get(kRowsFetched)), int32_t{0}, rows);
-    printer_.Rows(TakeRows(bound, fetched));
+    std::string cut;
+    printer_.Rows(TakeRows(bound, fetched, &cut));
     EmptyArrays(bound);
     total += fetched;
     progress_.Rows(total);
+    if (!cut.empty()) {
+      // The driver warned, but the output would pass for the data: the statement fails.
+      progress_.Done();
+      session_.Errors() << "error: " << cut << '\n';
+      ok = false;
+      break;
+    }
   }
   progress_.Done();
   printer_.End(total);
@@ -135,7 +143,8 @@ void ResultFetcher::EmptyArrays(const std::vector<Bound>& bound) {
   }
 }
 
-std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_t rows) {
+std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_t rows,
+                                         std::string* cut) {
   auto& host = session_.Host();
   std::vector<Row> block(static_cast<std::size_t>(rows), Row(bound.size()));
   for (std::size_t i = 0; i < bound.size(); ++i) {
@@ -145,7 +154,13 @@ std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_
     // failed transfer left short are read no further than they reach.
     const int32_t have = std::min<int32_t>(values.u.array.count, indicators.u.array.count);
     for (int32_t row = 0; row < std::min(rows, have); ++row) {
-      if (host::ElementOf<int32_t>(indicators, row + 1) == SQL_NULL_DATA) continue;
+      const int32_t length = host::ElementOf<int32_t>(indicators, row + 1);
+      if (length == SQL_NULL_DATA) continue;
+      const int32_t held = CharactersHeld(bound[i].kind);
+      if (cut->empty() && held > 0 && (length > held || length == SQL_NO_TOTAL))
+        *cut = "column " + bound[i].column.name + ": a value of " +
+               (length == SQL_NO_TOTAL ? std::string("unknown length") : std::to_string(length) + " bytes") +
+               " was cut to the " + std::to_string(held) + " a bound element holds";
       block[static_cast<std::size_t>(row)][i] = ElementText(host, values, bound[i].kind, row + 1);
     }
   }

@@ -34,7 +34,8 @@ class ResultFetcher {
   bool Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows);
   // Empties the bound arrays: each fetch appends its rows to them.
   void EmptyArrays(const std::vector<Bound>& bound);
-  std::vector<Row> TakeRows(const std::vector<Bound>& bound, int32_t rows);
+  // The rows of the last fetch; `cut` names the first value the driver had to cut, if any.
+  std::vector<Row> TakeRows(const std::vector<Bound>& bound, int32_t rows, std::string* cut);
 
   PluginSession& session_;
   ResultPrinter& printer_;
