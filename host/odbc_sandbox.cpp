@@ -68,12 +68,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
     savedVariables_.emplace_back(name,
                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
   }
-  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
-  // when it disconnects; what that library keeps for itself would then belong to no loaded
-  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
-  // of the process, as the driver manager is kept.
-  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-  (void)configurationLibrary;
+  KeepConfigurationLibraryLoaded();
   setenv("ODBCSYSINI", folder_.c_str(), 1);
   setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
 }
@@ -97,6 +92,15 @@ std::string OdbcSandbox::TakeTrace() {
   bytes << in.rdbuf();
   traceRead_ += bytes.str().size();
   return bytes.str();
+}
+
+void KeepConfigurationLibraryLoaded() {
+  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
+  // when it disconnects; what that library keeps for itself would then belong to no loaded
+  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
+  // of the process, as the driver manager is kept.
+  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+  (void)configurationLibrary;
 }
 
 std::vector<std::string> TraceDiagnostics(const std::string& trace) {

@@ -47,6 +47,10 @@ class OdbcSandbox {
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;
 };
 
+// Keeps the driver manager's configuration library loaded until the process ends, also for
+// configurations other than a sandbox's.
+void KeepConfigurationLibraryLoaded();
+
 // The diagnostics in a stretch of trace: the SQLSTATE and message of each record the driver
 // manager posted ("IM002", "IM001 not supported"), in order.
 std::vector<std::string> TraceDiagnostics(const std::string& trace);

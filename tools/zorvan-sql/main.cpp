@@ -55,6 +55,7 @@ class Tool {
       : options_(options), user_(options.user), password_(options.password) {}
 
   int Run() {
+    host::KeepConfigurationLibraryLoaded();
     if (options_.listDrivers || options_.listDsns) {
       PluginSession session(ZORVAN_MODULE_PATH, std::cerr);
       bool ok = true;

@@ -152,7 +152,10 @@ std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_
     const PA_Variable indicators = host.Variables().Get(IndicatorsOf(i));
     // Elements 1 to n are the rows of the fetch; element 0 is never written. Arrays that a
     // failed transfer left short are read no further than they reach.
-    const int32_t have = std::min<int32_t>(values.u.array.count, indicators.u.array.count);
+    // Packed members: copied before use, never bound to a reference.
+    const int32_t valueCount = values.u.array.count;
+    const int32_t indicatorCount = indicators.u.array.count;
+    const int32_t have = std::min(valueCount, indicatorCount);
     for (int32_t row = 0; row < std::min(rows, have); ++row) {
       const int32_t length = host::ElementOf<int32_t>(indicators, row + 1);
       if (length == SQL_NULL_DATA) continue;
