@@ -20,13 +20,22 @@ PlainOdbc::~PlainOdbc() {
   SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-std::vector<std::vector<std::string>> PlainOdbc::Query(const std::string& sql) {
+PlainOdbc::Rows PlainOdbc::Query(const std::string& sql) {
+  return RowsOf(
+      [&](SQLHSTMT stmt) {
+        std::string text = sql;
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+      },
+      sql);
+}
+
+PlainOdbc::Rows PlainOdbc::RowsOf(const std::function<SQLRETURN(SQLHSTMT)>& run,
+                                  const std::string& what) {
   std::vector<std::vector<std::string>> rows;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-  std::string text = sql;
-  const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql;
+  const SQLRETURN rc = run(stmt);
+  EXPECT_TRUE(SQL_SUCCEEDED(rc)) << what;
   SQLSMALLINT columns = 0;
   SQLNumResultCols(stmt, &columns);
   while (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {

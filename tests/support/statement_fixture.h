@@ -5,6 +5,7 @@
 
 #include <sql.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ class PlainOdbc {
   PlainOdbc& operator=(const PlainOdbc&) = delete;
 
   SQLHDBC Connection() const { return dbc_; }
+  using Rows = std::vector<std::vector<std::string>>;
   // Runs `sql`; returns its rows, every column read as text ("NULL" for a NULL).
-  std::vector<std::vector<std::string>> Query(const std::string& sql);
+  Rows Query(const std::string& sql);
+  // The rows of the result set that `run` leaves on a new statement (a catalog call), read the
+  // same way; `run` must succeed (`what` names it in a failure).
+  Rows RowsOf(const std::function<SQLRETURN(SQLHSTMT)>& run, const std::string& what);
   // Runs `sql`, which must succeed.
   void Exec(const std::string& sql);
 

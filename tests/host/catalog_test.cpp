@@ -1,0 +1,284 @@
+// Catalog commands through the shipped module, against the SQLite3 driver: each result set, read
+// back through column bindings and fetches, must be the one the driver gives plain ODBC for the
+// same call, with null pointers where the host passed empty strings.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "statement_fixture.h"
+
+namespace {
+
+using host::TraceCalls;
+using Rows = PlainOdbc::Rows;
+
+constexpr int32_t kBadID = 11003;
+
+// One host parameter after the statement ID.
+struct Arg {
+  enum Kind { kLong, kString, kText } kind;
+  int32_t number;
+  std::string text;
+};
+Arg L(int32_t number) { return {Arg::kLong, number, ""}; }
+Arg S(const std::string& text) { return {Arg::kString, 0, text}; }
+Arg T(const std::string& text) { return {Arg::kText, 0, text}; }
+
+SQLCHAR* Chars(const std::string& text) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+struct CatalogCase {
+  const char* what;
+  int32_t selector;
+  std::vector<Arg> args;
+  // The same call through plain ODBC; a null pointer stands where the host's string was empty.
+  std::function<SQLRETURN(SQLHSTMT)> plain;
+};
+
+const std::string kLongName(300, 'n');
+
+std::vector<CatalogCase> Cases() {
+  return {
+      {"tables, four empty strings", host::kODBC_SQLTables, {S(""), S(""), S(""), S("")},
+       [](SQLHSTMT s) { return SQLTables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); }},
+      {"tables of a type", host::kODBC_SQLTables, {S(""), S(""), S(""), S("TABLE")},
+       [](SQLHSTMT s) {
+         return SQLTables(s, nullptr, 0, nullptr, 0, nullptr, 0, Chars("TABLE"), SQL_NTS);
+       }},
+      {"tables by pattern", host::kODBC_SQLTables, {S(""), S(""), S("ch%"), S("")},
+       [](SQLHSTMT s) { return SQLTables(s, nullptr, 0, nullptr, 0, Chars("ch%"), SQL_NTS, nullptr, 0); }},
+      {"columns of a table", host::kODBC_SQLColumns, {S(""), S(""), S("child"), S("")},
+       [](SQLHSTMT s) {
+         return SQLColumns(s, nullptr, 0, nullptr, 0, Chars("child"), SQL_NTS, nullptr, 0);
+       }},
+      {"one column", host::kODBC_SQLColumns, {S(""), S(""), S("child"), S("note")},
+       [](SQLHSTMT s) {
+         return SQLColumns(s, nullptr, 0, nullptr, 0, Chars("child"), SQL_NTS, Chars("note"), SQL_NTS);
+       }},
+      {"primary keys, empty table name", host::kODBC_SQLPrimaryKeys, {S(""), S(""), S("")},
+       [](SQLHSTMT s) { return SQLPrimaryKeys(s, nullptr, 0, nullptr, 0, Chars(""), SQL_NTS); }},
+      {"primary keys of a table", host::kODBC_SQLPrimaryKeys, {S(""), S(""), S("parent")},
+       [](SQLHSTMT s) { return SQLPrimaryKeys(s, nullptr, 0, nullptr, 0, Chars("parent"), SQL_NTS); }},
+      {"foreign keys, only the foreign-key table", host::kODBC_SQLForeignKeys,
+       {S(""), S(""), S(""), S(""), S(""), S("child")},
+       [](SQLHSTMT s) {
+         return SQLForeignKeys(s, nullptr, 0, nullptr, 0, Chars(""), SQL_NTS, nullptr, 0, nullptr, 0,
+                               Chars("child"), SQL_NTS);
+       }},
+      {"statistics", host::kODBC_SQLStatistics, {S(""), S(""), S("child"), L(SQL_INDEX_ALL), L(SQL_QUICK)},
+       [](SQLHSTMT s) {
+         return SQLStatistics(s, nullptr, 0, nullptr, 0, Chars("child"), SQL_NTS, SQL_INDEX_ALL,
+                              SQL_QUICK);
+       }},
+      {"special columns", host::kODBC_SQLSpecialColumns,
+       {L(SQL_BEST_ROWID), S(""), S(""), S("parent"), L(SQL_SCOPE_SESSION), L(SQL_NULLABLE)},
+       [](SQLHSTMT s) {
+         return SQLSpecialColumns(s, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, Chars("parent"), SQL_NTS,
+                                  SQL_SCOPE_SESSION, SQL_NULLABLE);
+       }},
+      {"type info, all types", host::kODBC_SQLGetTypeInfo, {L(SQL_ALL_TYPES)},
+       [](SQLHSTMT s) { return SQLGetTypeInfo(s, SQL_ALL_TYPES); }},
+      {"type info, one type", host::kODBC_SQLGetTypeInfo, {L(SQL_VARCHAR)},
+       [](SQLHSTMT s) { return SQLGetTypeInfo(s, SQL_VARCHAR); }},
+      {"table privileges", host::kODBC_SQLTablePrivileges, {S(""), S(""), S("parent")},
+       [](SQLHSTMT s) { return SQLTablePrivileges(s, nullptr, 0, nullptr, 0, Chars("parent"), SQL_NTS); }},
+      {"column privileges, names longer than a string", host::kODBC_SQLColumnPrivileges,
+       {T(""), T(""), T(kLongName), T("")},
+       [](SQLHSTMT s) {
+         return SQLColumnPrivileges(s, nullptr, 0, nullptr, 0, Chars(kLongName), SQL_NTS, nullptr, 0);
+       }},
+      {"procedures, empty name", host::kODBC_SQLProcedures, {S(""), S(""), S("")},
+       [](SQLHSTMT s) { return SQLProcedures(s, nullptr, 0, nullptr, 0, Chars(""), SQL_NTS); }},
+      {"procedure columns", host::kODBC_SQLProcedureColumns, {S(""), S(""), S(""), S("")},
+       [](SQLHSTMT s) { return SQLProcedureColumns(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); }},
+  };
+}
+
+class CatalogCommands : public StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    Plain().Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+    Plain().Exec(
+        "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent(id), "
+        "note VARCHAR(20))");
+    Plain().Exec("CREATE INDEX child_note ON child(note)");
+    Plain().Exec("CREATE UNIQUE INDEX child_parent ON child(parent_id, id)");
+    Plain().Exec("CREATE TABLE " + kLongName + " (x INTEGER)");
+  }
+
+  int32_t RunCatalog(int32_t statementID, const CatalogCase& c) {
+    auto call = Call();
+    call->AddLong(statementID);
+    for (const Arg& arg : c.args) {
+      if (arg.kind == Arg::kLong) call->AddLong(arg.number);
+      if (arg.kind == Arg::kString) call->AddString(arg.text);
+      if (arg.kind == Arg::kText) call->AddText(arg.text);
+    }
+    return call->Run(c.selector);
+  }
+
+  int32_t NumResultCols(int32_t statementID) {
+    auto call = Call();
+    call->AddLong(statementID);
+    call->AddLong(-1);
+    call->Run(host::kODBC_SQLNumResultCols);
+    return call->Long(2);
+  }
+
+  std::string ColumnName(int32_t statementID, int32_t column) {
+    auto call = Call();
+    call->AddLong(statementID);
+    call->AddLong(column);
+    call->AddString("");
+    for (int i = 0; i < 4; ++i) call->AddLong(-1);
+    EXPECT_TRUE(SQL_SUCCEEDED(call->Run(host::kODBC_SQLDescribeCol)));
+    return call->String(3);
+  }
+
+  // The statement's result set as the program reads it: every column bound to a text variable
+  // with a longint indicator, fetched row by row ("NULL" where the indicator says so).
+  Rows FetchAll(int32_t statementID) {
+    const int32_t columns = NumResultCols(statementID);
+    for (int32_t column = 1; column <= columns; ++column) {
+      const std::string value = "v" + std::to_string(column);
+      const std::string indicator = "i" + std::to_string(column);
+      SetVar(value, host::TextValue(Host().Handles(), ""));
+      SetVar(indicator, host::LongintValue(0));
+      auto bind = Call();
+      bind->AddLong(statementID);
+      bind->AddLong(column);
+      bind->AddRaw(PointerTo(value));
+      bind->AddRaw(PointerTo(indicator));
+      EXPECT_EQ(bind->Run(host::kODBC_SQLBindCol), SQL_SUCCESS) << "column " << column;
+    }
+    Rows rows;
+    // Bounded, so that a fetch that never ends the result set fails the test instead of hanging.
+    for (int fetched = 0; fetched < 10000; ++fetched) {
+      if (!SQL_SUCCEEDED(OnStatement(host::kODBC_SQLFetch, statementID))) break;
+      std::vector<std::string> row;
+      for (int32_t column = 1; column <= columns; ++column) {
+        const bool isNull = host::LongintOf(Var("i" + std::to_string(column))) == SQL_NULL_DATA;
+        row.push_back(isNull ? "NULL"
+                             : host::TextOf(Host().Handles(), Var("v" + std::to_string(column))));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+TEST_F(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
+  for (const CatalogCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    const SQLRETURN verdict = c.plain(plain);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(plain, &columns);
+    std::vector<std::string> names;
+    for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+      SQLCHAR name[256] = {0};
+      SQLDescribeCol(plain, column, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+      names.emplace_back(reinterpret_cast<char*>(name));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+    const int32_t stmt = AllocStmt();
+    // The driver decides what an empty table name means, refusing it included.
+    EXPECT_EQ(RunCatalog(stmt, c), verdict);
+    if (SQL_SUCCEEDED(verdict)) {
+      ASSERT_EQ(NumResultCols(stmt), columns);
+      for (int32_t column = 1; column <= columns; ++column)
+        EXPECT_EQ(ColumnName(stmt, column), names[static_cast<std::size_t>(column - 1)]);
+      EXPECT_EQ(FetchAll(stmt), Plain().RowsOf(c.plain, c.what));
+    }
+    EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  }
+}
+
+TEST_F(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
+  // Without rows to compare, the comparison above would hold for a command that lists nothing.
+  auto rows = [&](const char* what) {
+    for (const CatalogCase& c : Cases())
+      if (std::string(c.what) == what) return Plain().RowsOf(c.plain, c.what).size();
+    return std::size_t{0};
+  };
+  EXPECT_EQ(rows("tables, four empty strings"), 3u);
+  EXPECT_EQ(rows("columns of a table"), 3u);
+  EXPECT_EQ(rows("one column"), 1u);
+  EXPECT_GE(rows("foreign keys, only the foreign-key table"), 1u);
+  EXPECT_GE(rows("statistics"), 2u);
+  EXPECT_EQ(rows("type info, one type"), 1u);
+  EXPECT_GT(rows("type info, all types"), rows("type info, one type"));
+}
+
+// The arguments that the trace shows for each call entered, the statement handle left out:
+// "Catalog Name = [NULL]", "Table Name = [child][length = 5 (SQL_NTS)]", "Unique = 1".
+std::vector<std::string> TracedArguments(const std::string& trace) {
+  std::vector<std::string> arguments;
+  std::istringstream lines(trace);
+  bool inEntry = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Entry:") != std::string::npos) {
+      inEntry = true;
+      continue;
+    }
+    if (line.empty() || line[0] != '\t' || line.find("Exit:") != std::string::npos) {
+      inEntry = false;
+      continue;
+    }
+    const std::size_t text = line.find_first_not_of('\t');
+    if (inEntry && line.compare(text, 12, "Statement = ") != 0) arguments.push_back(line.substr(text));
+  }
+  return arguments;
+}
+
+TEST_F(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
+  const std::string null = "[NULL]";
+  const std::string empty = "[][length = 0 (SQL_NTS)]";
+  // Case number in Cases(), and how each argument is traced (the end of its line).
+  const std::vector<std::pair<std::size_t, std::vector<std::string>>> expected = {
+      {0, {null, null, null, null}},
+      {1, {null, null, null, "[TABLE][length = 5 (SQL_NTS)]"}},
+      {5, {null, null, empty}},
+      {7, {null, null, empty, null, null, "[child][length = 5 (SQL_NTS)]"}},
+      {8, {null, null, "[child][length = 5 (SQL_NTS)]", "Unique = 1", "Reserved = 0"}},
+      {9, {"Identifier Type = 1", null, null, "[parent][length = 6 (SQL_NTS)]", "Scope = 2",
+           "Nullable = 1"}},
+      // The text reaches the driver whole, beyond what a host string holds.
+      {13, {null, null, "[length = 300 (SQL_NTS)]", null}},
+      {14, {null, null, empty}},
+      {15, {null, null, null, null}},
+  };
+  const std::vector<CatalogCase> cases = Cases();
+  const int32_t stmt = AllocStmt();
+  for (const auto& [index, arguments] : expected) {
+    const CatalogCase& c = cases[index];
+    SCOPED_TRACE(c.what);
+    Trace();
+    RunCatalog(stmt, c);
+    const std::vector<std::string> traced = TracedArguments(Trace());
+    ASSERT_EQ(traced.size(), arguments.size());
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+      const std::string& line = traced[i];
+      const std::string& end = arguments[i];
+      EXPECT_TRUE(line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+          << line << " does not end with " << end;
+    }
+    OnStatement(host::kODBC_SQLCloseCursor, stmt);
+  }
+}
+
+TEST_F(CatalogCommands, AnUnknownStatementIdMakesNoOdbcCall) {
+  Trace();
+  for (const CatalogCase& c : Cases()) EXPECT_EQ(RunCatalog(15999, c), kBadID) << c.what;
+  EXPECT_EQ(TraceCalls(Trace()), 0);
+}
+
+}  // namespace

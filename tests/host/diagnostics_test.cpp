@@ -1,0 +1,234 @@
+// Diagnostic records and fields through the shipped module, for every handle type the plug-in
+// reaches by an ID, against the SQLite3 driver; the records the driver manager gives plain ODBC
+// for the same failure are the reference.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "statement_fixture.h"
+
+namespace {
+
+using host::TraceCalls;
+
+constexpr int32_t kBadID = 11003;
+constexpr const char* kFailing = "SELEKT 1";
+
+struct Record {
+  int32_t result;
+  std::string state;
+  int32_t native;
+  std::string message;
+  bool operator==(const Record& o) const {
+    return result == o.result && state == o.state && native == o.native && message == o.message;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Record& r) {
+  return out << r.result << " [" << r.state << "] " << r.native << " " << r.message.substr(0, 80);
+}
+
+// What plain ODBC reads from one record of a handle.
+Record PlainRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number) {
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  std::vector<SQLCHAR> message(40000, 0);
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = SQLGetDiagRec(type, handle, number, state, &native, message.data(),
+                                     static_cast<SQLSMALLINT>(32000), &length);
+  return {rc, reinterpret_cast<char*>(state), native,
+          std::string(reinterpret_cast<char*>(message.data()), static_cast<std::size_t>(length))};
+}
+
+class Diagnostics : public StatementTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    Host().Variables().SetCompiled(GetParam());
+  }
+
+  Record DiagRec(int32_t type, int32_t id, int32_t number) {
+    auto call = Call();
+    call->AddLong(type);
+    call->AddLong(id);
+    call->AddLong(number);
+    call->AddString("kept");
+    call->AddLong(-77);
+    call->AddText("kept");
+    const int32_t result = call->Run(host::kODBC_SQLGetDiagRec);
+    return {result, call->String(4), call->Long(5), call->Text(6)};
+  }
+
+  int32_t DiagField(int32_t type, int32_t id, int32_t number, int32_t identifier,
+                    const std::string& variable, const std::string& indicator = "") {
+    auto call = Call();
+    call->AddLong(type);
+    call->AddLong(id);
+    call->AddLong(number);
+    call->AddLong(identifier);
+    call->AddRaw(PointerTo(variable));
+    call->AddRaw(indicator.empty() ? NilPointer() : PointerTo(indicator));
+    return call->Run(host::kODBC_SQLGetDiagField);
+  }
+
+  // A plain statement on which `sql` failed, as the plug-in's did; freed by the caller.
+  SQLHSTMT PlainFailed(const std::string& sql) {
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    std::string text = sql;
+    EXPECT_EQ(SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), SQL_ERROR);
+    return plain;
+  }
+
+  SQLHDESC ParameterDescriptor(SQLHSTMT plain) {
+    SQLHDESC descriptor = SQL_NULL_HDESC;
+    SQLGetStmtAttr(plain, SQL_ATTR_IMP_PARAM_DESC, &descriptor, 0, nullptr);
+    return descriptor;
+  }
+
+  // A statement ID above what 16 bits hold: statements are allocated and dropped until the
+  // counter has gone past 32767, as a long-running program's would.
+  int32_t HighStatementID() {
+    int32_t stmt = AllocStmt();
+    while (stmt <= 32768) {
+      EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+      stmt = AllocStmt();
+    }
+    return stmt;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, Diagnostics, ::testing::Values(false, true),
+                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+
+TEST_P(Diagnostics, RecordsOfAFailedStatementAreTheDriversAndThereIsNoSecond) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  SQLHSTMT plain = PlainFailed(kFailing);
+  const Record first = PlainRecord(SQL_HANDLE_STMT, plain, 1);
+  ASSERT_EQ(first.result, SQL_SUCCESS);
+  ASSERT_FALSE(first.message.empty());
+  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 1), first);
+  const Record second = PlainRecord(SQL_HANDLE_STMT, plain, 2);
+  EXPECT_EQ(second.result, SQL_NO_DATA);
+  EXPECT_EQ(second.message, "");
+  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 2), second);
+  // The statement's parameter descriptor: reached, and holding no record.
+  EXPECT_EQ(DiagRec(SQL_HANDLE_DESC, stmt, 1),
+            PlainRecord(SQL_HANDLE_DESC, ParameterDescriptor(plain), 1));
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+}
+
+TEST_P(Diagnostics, ConnectionAndEnvironmentRecords) {
+  const int32_t connection = AllocConnect();
+  EXPECT_EQ(Connect(connection, "NoSuchSource"), SQL_ERROR);
+  const Record failed = DiagRec(SQL_HANDLE_DBC, connection, 1);
+  EXPECT_EQ(failed.result, SQL_SUCCESS);
+  EXPECT_EQ(failed.state, "IM002");
+  EXPECT_FALSE(failed.message.empty());
+
+  // An environment attribute the driver manager refuses leaves a record on the environment,
+  // which the ID does not select.
+  SQLHENV plain = SQL_NULL_HENV;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &plain);
+  SQLSetEnvAttr(plain, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLSetEnvAttr(plain, 9999, nullptr, 0);
+  const Record expected = PlainRecord(SQL_HANDLE_ENV, plain, 1);
+  SQLFreeHandle(SQL_HANDLE_ENV, plain);
+  ASSERT_EQ(expected.result, SQL_SUCCESS);
+  auto set = Call();
+  set->AddLong(9999);
+  set->AddLong(0);
+  EXPECT_EQ(set->Run(host::kODBC_SQLSetEnvAttr), SQL_ERROR);
+  EXPECT_EQ(DiagRec(SQL_HANDLE_ENV, 0, 1), expected);
+  EXPECT_EQ(DiagRec(SQL_HANDLE_ENV, 15999, 1), expected);
+}
+
+TEST_P(Diagnostics, NoHandleMeansNoCallAndEmptyOutputs) {
+  const int32_t stmt = AllocStmt();
+  SetVar("text", host::TextValue(Host().Handles(), "old"));
+  Trace();
+  const Record none{kBadID, "", 0, ""};
+  // A handle type beyond the four, and IDs that name nothing of their type.
+  const std::vector<std::pair<int32_t, int32_t>> cases = {
+      {5, stmt}, {0, stmt}, {SQL_HANDLE_STMT, 15999}, {SQL_HANDLE_DESC, 15999},
+      {SQL_HANDLE_DBC, 10999}, {SQL_HANDLE_DBC, stmt}, {SQL_HANDLE_STMT, Conn()}};
+  for (const auto& [type, id] : cases) {
+    EXPECT_EQ(DiagRec(type, id, 1), none) << type << " " << id;
+    EXPECT_EQ(DiagField(type, id, 1, SQL_DIAG_MESSAGE_TEXT, "text"), kBadID) << type << " " << id;
+  }
+  EXPECT_EQ(host::TextOf(Host().Handles(), Var("text")), "old");
+  EXPECT_EQ(TraceCalls(Trace()), 0);
+}
+
+TEST_P(Diagnostics, FieldsReachTextsAsCharactersAndLongintsAsNumbers) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  SQLHSTMT plain = PlainFailed(kFailing);
+  SQLCHAR message[1024] = {0};
+  SQLSMALLINT messageLength = 0;
+  ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_MESSAGE_TEXT, message,
+                            sizeof message, &messageLength),
+            SQL_SUCCESS);
+  SQLCHAR state[6] = {0};
+  SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_SQLSTATE, state, sizeof state, nullptr);
+  SQLINTEGER count = 0;
+  SQLINTEGER native = 0;
+  SQLRETURN returnCode = 0;
+  SQLLEN rowCount = -77;
+  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+  SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_NATIVE, &native, 0, nullptr);
+  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_RETURNCODE, &returnCode, 0, nullptr);
+  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_ROW_COUNT, &rowCount, 0, nullptr);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  ASSERT_EQ(returnCode, SQL_ERROR);
+
+  SetVar("text", host::TextValue(Host().Handles(), "old"));
+  SetVar("length", host::LongintValue(-77));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, "text", "length"),
+            SQL_SUCCESS);
+  EXPECT_EQ(host::TextOf(Host().Handles(), Var("text")), reinterpret_cast<char*>(message));
+  EXPECT_EQ(host::LongintOf(Var("length")), messageLength);
+
+  SetVar("string", host::StringValue(""));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, "string"), SQL_SUCCESS);
+  EXPECT_EQ(host::StringOf(Var("string")), reinterpret_cast<char*>(state));
+
+  // Numbers of every width the driver manager answers in (an SQLRETURN, an SQLINTEGER, an
+  // SQLLEN), into a longint and into a real.
+  const std::vector<std::tuple<int32_t, int32_t, int64_t>> numbers = {
+      {0, SQL_DIAG_NUMBER, count},
+      {1, SQL_DIAG_NATIVE, native},
+      {0, SQL_DIAG_RETURNCODE, returnCode},
+      {0, SQL_DIAG_ROW_COUNT, rowCount}};
+  for (const auto& [record, identifier, expected] : numbers) {
+    SetVar("long", host::LongintValue(-77));
+    SetVar("real", host::RealValue(-77));
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, record, identifier, "long"), SQL_SUCCESS) << identifier;
+    EXPECT_EQ(host::LongintOf(Var("long")), expected) << identifier;
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, record, identifier, "real"), SQL_SUCCESS) << identifier;
+    EXPECT_EQ(host::RealOf(Var("real")), static_cast<double>(expected)) << identifier;
+  }
+  // No second record.
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 2, SQL_DIAG_MESSAGE_TEXT, "text"), SQL_NO_DATA);
+}
+
+TEST_P(Diagnostics, StatementIdsAbove32767ReachTheirStatementAndItsDescriptor) {
+  const int32_t stmt = HighStatementID();
+  const int32_t other = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  ASSERT_EQ(ExecDirect(other, "SELECT 1"), SQL_SUCCESS);
+  const Record record = DiagRec(SQL_HANDLE_STMT, stmt, 1);
+  EXPECT_EQ(record.result, SQL_SUCCESS);
+  EXPECT_FALSE(record.message.empty());
+  SetVar("count", host::LongintValue(-77));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, "count"), SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("count")), 1);
+  // The descriptor of that statement, not a null handle (which would answer SQL_INVALID_HANDLE).
+  EXPECT_EQ(DiagRec(SQL_HANDLE_DESC, stmt, 1).result, SQL_NO_DATA);
+  EXPECT_EQ(DiagField(SQL_HANDLE_DESC, stmt, 0, SQL_DIAG_NUMBER, "count"), SQL_SUCCESS);
+  EXPECT_EQ(host::LongintOf(Var("count")), 0);
+}
+
+}  // namespace
