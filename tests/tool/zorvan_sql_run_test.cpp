@@ -243,7 +243,13 @@ TEST_F(ZorvanSqlRun, RowsArriveInBlocksOfTheBlockSize) {
           << "block size " << blockSize;
     EXPECT_EQ(expected, 2501) << "block size " << blockSize;
   }
-  EXPECT_NE(Run({"--block-size", "7"}, script).out.find("\n(2500 rows)\n"), std::string::npos);
+  const Outcome timed = Run({"--block-size", "7", "--timing"}, script);
+  EXPECT_NE(timed.out.find("\n(2500 rows)\n"), std::string::npos);
+  // One time for each of the three statements, on standard error only.
+  int times = 0;
+  for (auto at = timed.err.find("time: "); at != std::string::npos; at = timed.err.find("time: ", at + 1))
+    ++times;
+  EXPECT_EQ(times, 3) << timed.err;
 }
 
 TEST_F(ZorvanSqlRun, CatalogListingsOfADatabaseFileThatIsKept) {

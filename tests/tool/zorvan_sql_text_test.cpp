@@ -109,7 +109,7 @@ ParsedOptions Parse(const std::vector<std::string>& arguments,
 TEST(ZorvanSqlOptions, ValuesComeFromOptionsOrTheEnvironment) {
   const ParsedOptions parsed =
       Parse({"--dsn", "Sales", "-e", "select 1", "--execute=select 2", "--csv", "--block-size=7",
-             "--keep-going", "--password", "from-option"},
+             "--keep-going", "--password", "from-option", "--timing", "--compiled"},
             {{"ZORVAN_SQL_USER", "env-user"}, {"ZORVAN_SQL_PASSWORD", "from-env"}});
   ASSERT_EQ(parsed.error, "");
   const Options& o = parsed.options;
@@ -117,6 +117,8 @@ TEST(ZorvanSqlOptions, ValuesComeFromOptionsOrTheEnvironment) {
   EXPECT_EQ(o.scripts, (std::vector<std::string>{"select 1", "select 2"}));
   EXPECT_TRUE(o.csv);
   EXPECT_TRUE(o.keepGoing);
+  EXPECT_TRUE(o.timing);
+  EXPECT_TRUE(o.compiled);
   EXPECT_EQ(o.blockSize, 7);
   EXPECT_EQ(o.user, "env-user");
   EXPECT_EQ(o.password, "from-option");  // the option wins over the environment

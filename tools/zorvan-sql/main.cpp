@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -170,7 +171,15 @@ class Tool {
   // Runs one statement; false when the script must stop.
   bool Statement(StatementRunner& runner, const std::string& sql) {
     std::cout.flush();
-    if (runner.Run(sql)) return true;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = runner.Run(sql);
+    std::cout.flush();
+    if (options_.timing)
+      std::cerr << "time: "
+                << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                       .count()
+                << " ms\n";
+    if (ok) return true;
     failed_ = true;
     return options_.keepGoing;
   }

@@ -91,6 +91,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments, const Envi
       ok = flag(&o.listDsns);
     } else if (name == "--tables") {
       ok = flag(&o.tables);
+    } else if (name == "--timing") {
+      ok = flag(&o.timing);
     } else if (name == "--compiled") {
       ok = flag(&o.compiled);
     } else if (name == "--help" || name == "-h") {
@@ -140,6 +142,8 @@ Output:
   --csv                CSV (RFC 4180) instead of an aligned table; NULL is an empty field
   --block-size N       rows fetched at a time into the bound arrays (1000; at most 100000;
                        fewer when wide text columns would need more than 16 MiB a block)
+  --timing             each statement's time (execution, fetching and printing) on
+                       standard error, for measuring a data source or the plug-in
   --compiled           the emulated host runs as a compiled database (pointer parameters
                        arrive in the compiled form)
 

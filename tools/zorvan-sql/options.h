@@ -25,6 +25,7 @@ struct Options {
   bool listDsns = false;
   bool tables = false;
   std::optional<std::string> columnsOf;  // --columns TABLE
+  bool timing = false;    // --timing: each statement's time on standard error
   bool compiled = false;  // --compiled: the host runs as a compiled database
   bool help = false;
 
