@@ -210,6 +210,11 @@ TEST_F(ZorvanSqlRun, AMissingDataSourceFailsWithTheDriverManagersDiagnostics) {
   EXPECT_EQ(file.status, 1);
   EXPECT_NE(file.err.find("cannot read"), std::string::npos) << file.err;
   EXPECT_EQ(Run({"--block-size", "0"}).status, 2);
+  // A host string would cut it: refused rather than sent wrong.
+  const Outcome longPassword = Run({"--password", std::string(256, 'p'), "-e", "select 1"});
+  EXPECT_EQ(longPassword.status, 2);
+  EXPECT_NE(longPassword.err.find("the password is longer than"), std::string::npos);
+  EXPECT_EQ(longPassword.err.find("ppp"), std::string::npos);
 }
 
 TEST_F(ZorvanSqlRun, CsvQuotesCommasQuotesAndNewlines) {

@@ -86,6 +86,15 @@ class Tool {
       privateSource = std::make_unique<PrivateDataSource>(parsed.attributes);
       dataSource = PrivateDataSource::kName;
     }
+    // Host strings hold 255 characters: a longer name or password would arrive cut.
+    for (const auto& [what, value] : {std::pair<const char*, const std::string&>("data source name", dataSource),
+                                      {"user name", user_},
+                                      {"password", password_}}) {
+      if (DisplayWidth(value) > 255) {
+        std::cerr << "zorvan-sql: the " << what << " is longer than the 255 characters a host string holds\n";
+        return 2;
+      }
+    }
     PluginSession session(ZORVAN_MODULE_PATH, std::cerr, options_.compiled);
     const int32_t connectionID = Connect(session, dataSource);
     if (connectionID == 0) return 1;
