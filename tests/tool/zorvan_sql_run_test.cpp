@@ -337,6 +337,29 @@ TEST_F(ZorvanSqlRun, ThePasswordAppearsInNoOutputAndNoFileLeftBehind) {
   }
 }
 
+TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
+  const std::string secret = "Tr4ce-not-to-see";
+  const fs::path config = Work() / "traced";
+  fs::create_directory(config);
+  WriteAll(config / "odbcinst.ini", "[ODBC]\nTrace = Yes\nTraceFile = " + (config / "trace.log").string() +
+                                        "\n[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n");
+  WriteAll(config / "odbc.ini",
+           "[Traced]\nDriver = SQLite3\nDatabase = " + (Work() / "traced.db").string() + "\n");
+  const std::map<std::string, std::string> environment = {
+      {"ODBCSYSINI", config.string()}, {"ODBCINI", (config / "odbc.ini").string()},
+      {"ZORVAN_SQL_PASSWORD", secret}};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dsn", "Traced", "-e", "select 1"},
+        std::vector<std::string>{"--connect", "DRIVER=SQLite3;Database=" + (Work() / "traced.db").string(),
+                                 "-e", "select 1"}}) {
+    const Outcome run = Run(arguments, "", environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(fs::exists(config / "trace.log"));
+    EXPECT_NE(ReadAll(config / "trace.log").find("SQLConnect"), std::string::npos);
+    EXPECT_EQ(FilesHolding(Work(), secret), std::vector<std::string>{}) << arguments[0];
+  }
+}
+
 // The driver manager traces every argument of a connect, the password among them: the private
 // configuration the tool uses keeps the trace off.
 TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {
