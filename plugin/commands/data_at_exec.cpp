@@ -22,9 +22,11 @@ SQLLEN HeldBytes(BindBase& binding) {
   const VariantAbstract& value = binding.Value();
   const SQLLEN capacity = value.GetVariantLength();
   const int32_t length = value.GetStrLen(0);
-  if (length == SQL_NTS)
-    return static_cast<SQLLEN>(
-        strnlen(static_cast<const char*>(binding.GetBufferPointer()), static_cast<size_t>(capacity)));
+  if (length == SQL_NTS) {
+    const char* start = static_cast<const char*>(binding.GetBufferPointer());
+    const void* end = std::memchr(start, '\0', static_cast<size_t>(capacity));
+    return end != nullptr ? static_cast<const char*>(end) - start : capacity;
+  }
   return std::clamp<SQLLEN>(length, 0, capacity);
 }
 

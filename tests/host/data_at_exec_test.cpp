@@ -34,7 +34,8 @@ class DataAtExecution : public BindingCommands {
   // The variable name a pointer entry designates now, or "" for a field pointer.
   std::string Designated(void* entry) {
     const PointerBlock pointer = PointerOf(entry);
-    EXPECT_EQ(pointer.index, -1);
+    const int32_t index = pointer.index;  // a packed record's member, read by value
+    EXPECT_EQ(index, -1);
     if (pointer.pointerClass != 1) return "";
     return std::string(reinterpret_cast<const char*>(pointer.u.name + 1), pointer.u.name[0]);
   }
@@ -58,7 +59,8 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   SetVar("b length", host::LongintValue(LenDataAtExec(3)));
   SetVar("hello", host::TextValue(Host().Handles(), "hello"));
   SetVar("you", host::TextValue(Host().Handles(), " you!!!"));
-  SetVar("end", host::StringValue("!?"));
+  // A string array's first row has no length of its own (SQL_NTS): its terminator gives it.
+  SetVar("end", host::StringArray(Host().Handles(), 10, {"", "!?"}));
   SetVar("bytes", host::BlobValue(Host().Handles(), std::string("\x01\x00\x02", 3)));
   SetVar("somewhere", host::LongintValue(0));
   const int32_t stmt = AllocStmt();
@@ -71,9 +73,10 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   void* which = Ptr("somewhere");
   EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
   const PointerBlock field = PointerOf(which);
-  EXPECT_EQ(field.pointerClass, 0);
-  EXPECT_EQ(field.u.tableField.table, 2);
-  EXPECT_EQ(field.u.tableField.field, 1);
+  const int32_t designated[] = {field.pointerClass, field.u.tableField.table, field.u.tableField.field};
+  EXPECT_EQ(designated[0], 0);
+  EXPECT_EQ(designated[1], 2);
+  EXPECT_EQ(designated[2], 1);
   // The driver stops at the announced total by itself: what it was asked to read shows in the trace.
   Trace();
   EXPECT_EQ(PutData(stmt, Ptr("hello"), 0), SQL_SUCCESS);  // its own length

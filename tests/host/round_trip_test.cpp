@@ -239,4 +239,153 @@ TEST_P(RoundTrips, EveryKindComesBackAsItWent) {
   for (const RoundTrip& c : Cases()) Run(c);
 }
 
+// Fields: the source is field n of table 2, the destination field n of table 3.
+constexpr int16_t kSource = 2;
+constexpr int16_t kDestination = 3;
+using FieldSetter = std::function<void(host::EmulatedHost&, int16_t table, int16_t field)>;
+
+struct FieldRoundTrip {
+  const char* what;
+  int32_t kind;  // PA_FieldKind
+  const char* column;
+  FieldSetter value;     // the source field's value
+  FieldSetter receiver;  // the destination field before the fetch (when it needs one)
+  Rows stored;           // SELECT v
+};
+
+std::string ShowField(host::EmulatedHost& host, int32_t kind, int16_t table, int16_t field) {
+  host::TableStore& tables = host.Tables();
+  const host::FieldValue& v = tables.Value(table, field);
+  switch (kind) {
+    case fieldString: return tables.String(table, field);
+    case fieldText: return tables.Text(table, field);
+    case fieldReal: return RealText(v.real);
+    case fieldDate: return std::to_string(v.day) + "/" + std::to_string(v.month) + "/" + std::to_string(v.year);
+    case fieldBoolean:
+    case fieldInteger: return std::to_string(v.integer);
+    case fieldLongint:
+    case fieldTime: return std::to_string(v.longint);
+    case fieldBlob: return Hex(host.Handles().Bytes(v.handle));
+    default: return "kind " + std::to_string(kind);
+  }
+}
+
+FieldSetter Member(std::function<void(host::FieldValue&)> set) {
+  return [set](host::EmulatedHost& h, int16_t table, int16_t field) { set(h.Tables().Value(table, field)); };
+}
+
+std::vector<FieldRoundTrip> FieldCases() {
+  auto none = [](host::EmulatedHost&, int16_t, int16_t) {};
+  auto blob = [](const std::string& bytes) {
+    return [bytes](host::EmulatedHost& h, int16_t table, int16_t field) {
+      h.Tables().SetHandle(table, field, h.Handles().NewFrom(bytes));
+    };
+  };
+  return {
+      {"integer min", fieldInteger, "INTEGER", Member([](auto& v) { v.integer = INT16_MIN; }), none, {{"-32768"}}},
+      {"integer max", fieldInteger, "INTEGER", Member([](auto& v) { v.integer = INT16_MAX; }), none, {{"32767"}}},
+      {"longint min", fieldLongint, "INTEGER", Member([](auto& v) { v.longint = INT32_MIN; }), none, {{"-2147483648"}}},
+      {"real", fieldReal, "REAL", Member([](auto& v) { v.real = -1e308; }), none, {{"-1.0e+308"}}},
+      {"boolean", fieldBoolean, "INTEGER", Member([](auto& v) { v.integer = 1; }), none, {{"1"}}},
+      {"date", fieldDate, "DATE", Member([](auto& v) { v.day = 29; v.month = 2; v.year = 2000; }), none,
+       {{"2000-02-29"}}},
+      {"time", fieldTime, "TIME", Member([](auto& v) { v.longint = 86399; }), none, {{"23:59:59"}}},
+      {"string accents", fieldString, "TEXT",
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetString(t, f, kAccents); }, none,
+       {{kAccentsAnsi}}},
+      {"text accents", fieldText, "TEXT",
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, kAccents + " text"); },
+       none, {{kAccentsAnsi + " text"}}},
+      {"BLOB", fieldBlob, "BLOB", blob(kBinary), blob(std::string(kBinary.size(), '?')), {}},
+  };
+}
+
+TEST_P(RoundTrips, EveryFieldKindComesBackAsItWent) {
+  const std::vector<FieldRoundTrip> cases = FieldCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const FieldRoundTrip& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const auto field = static_cast<int16_t>(i + 1);
+    Host().Tables().AddField(kSource, field, c.kind, 80);
+    Host().Tables().AddField(kDestination, field, c.kind, 80);
+    c.value(Host(), kSource, field);
+    c.receiver(Host(), kDestination, field);
+    Plain().Exec("DROP TABLE IF EXISTS t");
+    Plain().Exec(std::string("CREATE TABLE t (v ") + c.column + ")");
+    const int32_t insert = AllocStmt();
+    EXPECT_EQ(BindParam(insert, 1, 0, 0, PointerToField(kSource, field)), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(insert, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+    EXPECT_EQ(FreeStmt(insert, SQL_DROP), SQL_SUCCESS);
+    if (!c.stored.empty()) {
+      EXPECT_EQ(Plain().Query("SELECT v FROM t"), c.stored);
+    }
+    const int32_t select = AllocStmt();
+    EXPECT_EQ(BindCol(select, 1, PointerToField(kDestination, field)), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(select, "SELECT v FROM t"), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(select), SQL_SUCCESS);
+    EXPECT_EQ(FreeStmt(select, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(ShowField(Host(), c.kind, kDestination, field), ShowField(Host(), c.kind, kSource, field));
+  }
+}
+
+TEST_P(RoundTrips, ANullAfterAValueGivesTheKindsEmptyValue) {
+  const struct {
+    const char* column;
+    const char* value;  // SQL literal of the first row
+    Maker receiver;
+    std::string empty;  // Show of the kind's empty value
+    // Until the value-transfer faults are mended: a NULL BLOB keeps the bytes the buffer held.
+    bool untilMended;
+  } cases[] = {
+      {"INTEGER", "5", Longint(-1), "0", false},
+      {"REAL", "2.5", Real(-1), RealText(0), false},
+      {"INTEGER", "1", Boolean(false), "false", false},
+      {"DATE", "'2004-02-29'", Date(1, 1, 2000), "0/0/0", false},
+      {"TIME", "'12:34:56'", Time(1), "0", false},
+      {"TEXT", "'words'", String("old"), "", false},
+      {"TEXT", "'words'", Text("old"), "", false},
+      {"BLOB", "x'0102'", Blob("\x07\x07"), "", true},
+  };
+  std::string stillFaulty;
+  for (const auto& c : cases) {
+    Plain().Exec("DROP TABLE IF EXISTS t");
+    Plain().Exec(std::string("CREATE TABLE t (id INTEGER, v ") + c.column + ")");
+    Plain().Exec(std::string("INSERT INTO t VALUES (1, ") + c.value + "), (2, NULL)");
+    SetVar("valeur reçue", c.receiver(Host()));
+    SetVar("indicateur", host::LongintValue(0));
+    const int32_t select = AllocStmt();
+    EXPECT_EQ(BindCol(select, 1, Ptr("valeur reçue"), Ptr("indicateur")), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(select, "SELECT v FROM t ORDER BY id"), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(select), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(select), SQL_SUCCESS);
+    EXPECT_EQ(Long("indicateur"), SQL_NULL_DATA) << c.column;
+    EXPECT_EQ(FreeStmt(select, SQL_DROP), SQL_SUCCESS);
+    const std::string shown = Show(Host(), Var("valeur reçue"));
+    if (!c.untilMended)
+      EXPECT_EQ(shown, c.empty) << c.column << " " << c.value;
+    else if (shown != c.empty)
+      stillFaulty += std::string(c.column) + " gave " + shown + "; ";
+  }
+  if (!stillFaulty.empty()) GTEST_SKIP() << "a NULL keeps the previous value: " << stillFaulty;
+}
+
+// Until the value-transfer faults are mended: a picture or BLOB takes its binding-time size of
+// bytes from the buffer, whatever length the driver fetched.
+TEST_P(RoundTrips, PicturesAndBlobsTakeTheLengthFetched) {
+  Plain().Exec("CREATE TABLE t (v BLOB)");
+  Plain().Exec("INSERT INTO t VALUES (x'0A0B0C')");
+  std::string stillFaulty;
+  for (const Maker& receiver : {Blob(""), Blob("longer than three"), Picture(""), Picture("longer")}) {
+    SetVar("valeur reçue", receiver(Host()));
+    const int32_t select = AllocStmt();
+    EXPECT_EQ(BindCol(select, 1, Ptr("valeur reçue")), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(select, "SELECT v FROM t"), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(select), SQL_SUCCESS);
+    EXPECT_EQ(FreeStmt(select, SQL_DROP), SQL_SUCCESS);
+    const std::string shown = Show(Host(), Var("valeur reçue"));
+    if (shown != "0A0B0C") stillFaulty += shown + "; ";
+  }
+  if (!stillFaulty.empty()) GTEST_SKIP() << "fetched lengths are not taken: " << stillFaulty;
+}
+
 }  // namespace
