@@ -2,6 +2,7 @@
 // (or a database file of the test's own), with SQL from options, files and standard input, and
 // its output, error output, exit status and left-over files looked at.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,22 @@ class ZorvanSqlRun : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
               const std::map<std::string, std::string>& environment = {}) {
     WriteAll(work_ / "stdin", input);
+    const int in = open((work_ / "stdin").c_str(), O_RDONLY);
+    const int out = open((work_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((work_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    outcome.status = Wait(Spawn(arguments, environment, in, out, err));
+    close(in);
+    close(out);
+    close(err);
+    outcome.out = ReadAll(work_ / "stdout");
+    outcome.err = ReadAll(work_ / "stderr");
+    return outcome;
+  }
+
+  // Starts the tool on the three descriptors, which the caller keeps.
+  pid_t Spawn(const std::vector<std::string>& arguments,
+              const std::map<std::string, std::string>& environment, int in, int out, int err) {
     std::vector<std::string> variables;
     for (char** at = environ; *at != nullptr; ++at) {
       const std::string variable = *at;
@@ -73,12 +90,8 @@ class ZorvanSqlRun : public ::testing::Test {
     std::vector<char*> argp;
     for (std::string& argument : argv) argp.push_back(argument.data());
     argp.push_back(nullptr);
-
     const pid_t child = fork();
     if (child == 0) {
-      const int in = open((work_ / "stdin").c_str(), O_RDONLY);
-      const int out = open((work_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open((work_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || out < 0 || err < 0) _exit(126);
       dup2(in, 0);
       dup2(out, 1);
@@ -86,13 +99,14 @@ class ZorvanSqlRun : public ::testing::Test {
       execve(argp[0], argp.data(), envp.data());
       _exit(127);
     }
-    Outcome outcome;
+    return child;
+  }
+
+  // The exit status (128 + the signal for a process that a signal ended).
+  static int Wait(pid_t child) {
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadAll(work_ / "stdout");
-    outcome.err = ReadAll(work_ / "stderr");
-    return outcome;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   fs::path Work() const { return work_; }
@@ -303,6 +317,42 @@ TEST_F(ZorvanSqlRun, DriversAndDataSourcesOfTheMachinesConfiguration) {
   const Outcome sources = Run({"--list-dsns"}, "", environment);
   EXPECT_EQ(sources.status, 0) << sources.err;
   EXPECT_EQ(sources.out, "MySource: FakeDriver\n");
+}
+
+TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfiguration) {
+  // Ctrl-C while the tool waits for the next statement on its input.
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  const int out = open((Work() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open((Work() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t waiting = Spawn({"--csv"}, {}, input[0], out, err);
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "select 1 as a;\n", 15), 15);
+  for (int tries = 0; tries < 200 && ReadAll(Work() / "stdout") != "a\r\n1\r\n"; ++tries) usleep(50000);
+  EXPECT_EQ(ReadAll(Work() / "stdout"), "a\r\n1\r\n");
+  kill(waiting, SIGINT);
+  EXPECT_EQ(Wait(waiting), 1);
+  close(input[1]);
+  close(out);
+  close(err);
+  EXPECT_NE(ReadAll(Work() / "stderr").find("interrupted"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(TmpFolder()));
+
+  // A reader that stops early, as `| head` does.
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  const int in = open("/dev/null", O_RDONLY);
+  const pid_t writing = Spawn({"--csv", "-e",
+                               "with recursive k(n) as (select 1 union all select n + 1 from k "
+                               "where n < 200000) select n from k"},
+                              {}, in, output[1], output[1]);
+  close(output[1]);
+  char some[16];
+  EXPECT_GT(read(output[0], some, sizeof some), 0);
+  close(output[0]);
+  EXPECT_EQ(Wait(writing), 1);
+  close(in);
+  EXPECT_TRUE(fs::is_empty(TmpFolder()));
 }
 
 // Everything under `folder` that holds `secret`.

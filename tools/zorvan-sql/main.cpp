@@ -13,6 +13,7 @@
 #include "command_numbers.h"
 #include "connection_string.h"
 #include "csv_printer.h"
+#include "interruption.h"
 #include "odbc_sandbox.h"
 #include "options.h"
 #include "plugin_session.h"
@@ -106,8 +107,11 @@ class Tool {
       printer = std::make_unique<TablePrinter>(std::cout);
     Progress progress(stderr, Progress::StderrIsTerminal());
     StatementRunner runner(session, connectionID, *printer, progress, options_.blockSize);
-    const bool ok = Work(runner);
+    bool ok = Work(runner);
     std::cout.flush();
+    // What was cut short did not succeed, even when no statement failed.
+    ok = ok && !StopRequested();
+    if (Interrupted()) std::cerr << "zorvan-sql: interrupted\n";
 
     auto disconnect = session.Call();
     disconnect->AddLong(connectionID);
@@ -180,6 +184,10 @@ class Tool {
   // Runs one statement; false when the script must stop.
   bool Statement(StatementRunner& runner, const std::string& sql) {
     std::cout.flush();
+    if (StopRequested()) {
+      failed_ = true;
+      return false;
+    }
     const auto start = std::chrono::steady_clock::now();
     const bool ok = runner.Run(sql);
     std::cout.flush();
@@ -190,7 +198,7 @@ class Tool {
                 << " ms\n";
     if (ok) return true;
     failed_ = true;
-    return options_.keepGoing;
+    return options_.keepGoing && !StopRequested();
   }
 
   const Options& options_;
@@ -214,6 +222,7 @@ int main(int argc, char** argv) {
     std::cout << Usage();
     return 0;
   }
+  WatchForInterruption();
   try {
     Tool tool(parsed.options);
     return tool.Run();

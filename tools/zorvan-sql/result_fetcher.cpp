@@ -7,6 +7,7 @@
 #include "arrays.h"
 #include "column_binding.h"
 #include "command_numbers.h"
+#include "interruption.h"
 #include "values.h"
 #include "variable_store.h"
 
@@ -67,6 +68,10 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount) {
     EmptyArrays(bound);
     total += fetched;
     progress_.Rows(total);
+    if (StopRequested()) {
+      ok = false;
+      break;
+    }
     if (!cut.empty()) {
       // The driver warned, but the output would pass for the data: the statement fails.
       progress_.Done();
