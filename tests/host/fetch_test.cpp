@@ -144,7 +144,9 @@ TEST_P(Fetching, ArraysGrowByEachFetchAndFillWholeBlocks) {
   EXPECT_EQ(Fetch(block), SQL_SUCCESS);
   EXPECT_EQ(Fetch(block), SQL_SUCCESS);
   EXPECT_EQ(Long("rows"), 5);
+  SetVar("rows", host::LongintValue(-1));
   EXPECT_EQ(Fetch(block), SQL_NO_DATA);
+  EXPECT_NE(Long("rows"), -1);  // the attribute target is refreshed all the same
   ASSERT_EQ(Count("ids"), 50);
   for (int32_t i = 21; i <= 25; ++i) EXPECT_EQ(LongAt("ids", 10 + i), i);
 }
