@@ -46,10 +46,11 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
 }  // namespace
 
 OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver,
-                         bool trace) {
+                         bool trace, const std::string& database) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-odbc-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   folder_ = pattern;
+  database_ = database.empty() ? folder_ + "/demo.db" : database;
   try {
     traceFile_ = folder_ + "/trace.log";
     WriteFile(folder_ + "/odbcinst.ini",
@@ -81,12 +82,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
     savedVariables_.emplace_back(variable.first,
                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
   }
-  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
-  // when it disconnects; what that library keeps for itself would then belong to no loaded
-  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
-  // of the process, as the driver manager is kept.
-  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-  (void)configurationLibrary;
+  KeepConfigurationLibraryLoaded();
   for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
 }
 
@@ -109,6 +105,15 @@ std::string OdbcSandbox::TakeTrace() {
   bytes << in.rdbuf();
   traceRead_ += bytes.str().size();
   return bytes.str();
+}
+
+void KeepConfigurationLibraryLoaded() {
+  // The SQLite3 driver loads the configuration library itself when it connects and unloads it
+  // when it disconnects; what that library keeps for itself would then belong to no loaded
+  // library, and the leak checker could no longer tell whose it is. Keep it loaded for the life
+  // of the process, as the driver manager is kept.
+  static void* const configurationLibrary = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+  (void)configurationLibrary;
 }
 
 }  // namespace host

@@ -20,15 +20,18 @@ class OdbcSandbox {
 
   // Fills the templates of `configDir` (odbcinst.ini.in, odbc.ini.in) into a new temporary
   // folder and points the driver manager's variables at them. Throws std::runtime_error when it
-  // cannot.
-  OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver, bool trace);
+  // cannot. Without a trace the driver manager writes nothing (credentials included) to any
+  // file. The data source's database is `database` when one is given (it outlives the sandbox),
+  // else a file in the folder.
+  OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver, bool trace,
+              const std::string& database = "");
   // Removes the folder and restores the variables.
   ~OdbcSandbox();
   OdbcSandbox(const OdbcSandbox&) = delete;
   OdbcSandbox& operator=(const OdbcSandbox&) = delete;
 
   const std::string& Folder() const { return folder_; }
-  std::string DatabasePath() const { return folder_ + "/demo.db"; }
+  const std::string& DatabasePath() const { return database_; }
 
   // What the driver manager traced since the last call; empty without a trace. The trace holds
   // every argument of every call, credentials included: keep it to tests and to data sources
@@ -37,10 +40,15 @@ class OdbcSandbox {
 
  private:
   std::string folder_;
+  std::string database_;
   std::string traceFile_;
   std::size_t traceRead_ = 0;
   // The variables as they were, to restore them; no value when they were unset.
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;
 };
+
+// Keeps the driver manager's configuration library loaded until the process ends, also for
+// configurations other than a sandbox's.
+void KeepConfigurationLibraryLoaded();
 
 }  // namespace host

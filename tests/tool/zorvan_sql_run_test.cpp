@@ -1,0 +1,425 @@
+// The query tool run as a program, as its users run it: against the embedded SQLite data source
+// (or a database file of the test's own), with SQL from options, files and standard input, and
+// its output, error output, exit status and left-over files looked at.
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "odbc_sandbox.h"
+#include "statement_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class ZorvanSqlRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zorvan-sql-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    work_ = pattern;
+    fs::create_directory(work_ / "tmp");
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  // Runs the tool with `arguments`, `input` on standard input and the environment of the test
+  // process with `environment` added (ZORVAN_SQL_ variables are not inherited). Its temporary
+  // files go to TmpFolder(), so that the test sees what it leaves.
+  Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
+              const std::map<std::string, std::string>& environment = {}) {
+    WriteAll(work_ / "stdin", input);
+    const int in = open((work_ / "stdin").c_str(), O_RDONLY);
+    const int out = open((work_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((work_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    outcome.status = Wait(Spawn(arguments, environment, in, out, err));
+    close(in);
+    close(out);
+    close(err);
+    outcome.out = ReadAll(work_ / "stdout");
+    outcome.err = ReadAll(work_ / "stderr");
+    return outcome;
+  }
+
+  // Starts the tool on the three descriptors, which the caller keeps.
+  pid_t Spawn(const std::vector<std::string>& arguments,
+              const std::map<std::string, std::string>& environment, int in, int out, int err) {
+    std::vector<std::string> variables;
+    for (char** at = environ; *at != nullptr; ++at) {
+      const std::string variable = *at;
+      if (variable.rfind("ZORVAN_SQL_", 0) == 0 || variable.rfind("TMPDIR=", 0) == 0) continue;
+      variables.push_back(variable);
+    }
+    variables.push_back("TMPDIR=" + TmpFolder().string());
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv = {ZORVAN_SQL_TOOL};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argp;
+    for (std::string& argument : argv) argp.push_back(argument.data());
+    argp.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execve(argp[0], argp.data(), envp.data());
+      _exit(127);
+    }
+    return child;
+  }
+
+  // The exit status (128 + the signal for a process that a signal ended).
+  static int Wait(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  fs::path Work() const { return work_; }
+  fs::path TmpFolder() const { return work_ / "tmp"; }
+
+ private:
+  fs::path work_;
+};
+
+// Every SQL type the SQLite driver describes differently, with a row of NULLs.
+const char* const kEveryType =
+    "create table t(si smallint, ti tinyint, i integer, bi bigint, r real, d double,\n"
+    "  n numeric(10,2), vc varchar(5), tx text, dt date, tm time, ts timestamp, bl blob,\n"
+    "  bo boolean);\n"
+    "insert into t values (-7, 255, 2147483647, 9007199254740993, 0.1, -2.5e300, 1234.5,\n"
+    "  'longer than five', 'long text', '2024-02-29', '23:59:58', '2024-02-29 12:34:56',\n"
+    "  x'0102ff', 1);\n"
+    "insert into t (si) values (NULL);\n"
+    "select * from t;\n";
+
+TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsCsvInBothDatabaseModes) {
+  for (const char* mode : {"--csv", "--compiled"}) {
+    const Outcome run = Run({"--csv", mode}, kEveryType);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "si,ti,i,bi,r,d,n,vc,tx,dt,tm,ts,bl,bo\r\n"
+              "-7,255,2147483647,9007199254740993,0.1,-2.5e+300,1234.5,longer than five,long text,"
+              "2024-02-29,23:59:58,2024-02-29 12:34:56,X'0102FF',1\r\n"
+              ",,,,,,,,,,,,,\r\n")
+        << mode;
+  }
+}
+
+TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsATable) {
+  const Outcome run = Run({}, kEveryType);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("0 rows affected\n1 row affected\n1 row affected\n\nsi   | ti   |"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  -7 |  255 | 2147483647 | 9007199254740993 |  0.1 | -2.5e+300 |"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nNULL | NULL |       NULL |             NULL | NULL |      NULL |"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n(2 rows)\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ZorvanSqlRun, AnEmptyResultShowsItsColumnsAndNoRows) {
+  const Outcome run = Run({"-e", "create table e(a integer, bb text);\nselect * from e;"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "0 rows affected\n\na | bb\n--+---\n(0 rows)\n");
+  EXPECT_EQ(Run({"--csv", "-e", "select 1 as a where 0"}).out, "a\r\n");
+}
+
+TEST_F(ZorvanSqlRun, StatementsThatChangeRowsShowTheRowsAffected) {
+  WriteAll(Work() / "change.sql",
+           "create table c(a integer);\n"
+           "insert into c values (1), (2), (3);\n"
+           "update c set a = a + 10\n  where a > 1;\n"
+           "delete from c;\n"
+           "select count(*) as left_over from c;\n");
+  const Outcome run = Run({"-f", (Work() / "change.sql").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0 rows affected\n3 rows affected\n2 rows affected\n3 rows affected\n\n"
+            "left_over\n---------\n        0\n(1 row)\n");
+}
+
+TEST_F(ZorvanSqlRun, SeveralStatementsFromStandardInputRunInOrder) {
+  const Outcome run = Run({"--csv"},
+                          "select 'first' as a;\n"
+                          "select 'second;' as b\n"
+                          "  , 2 as c;\n"
+                          "-- a comment\n"
+                          "select 'third' as d");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a\r\nfirst\r\nb,c\r\nsecond;,2\r\nd\r\nthird\r\n");
+}
+
+TEST_F(ZorvanSqlRun, ASyntaxErrorShowsTheDiagnosticsAndStopsTheScriptUnlessToldToGoOn) {
+  const std::string script = "select 1 as a;\nselec 2;\nselect 3 as b;\n";
+  const Outcome stopped = Run({"--csv"}, script);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out, "a\r\n1\r\n");
+  EXPECT_NE(stopped.err.find("error: the statement \"selec 2\" failed\n"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(stopped.err.find("error: [HY000] "), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("syntax error"), std::string::npos) << stopped.err;
+
+  const Outcome going = Run({"--csv", "--keep-going"}, script);
+  EXPECT_EQ(going.status, 1);
+  EXPECT_EQ(going.out, "a\r\n1\r\nb\r\n3\r\n");
+  EXPECT_EQ(going.err, stopped.err);
+}
+
+TEST_F(ZorvanSqlRun, AValueCutToFitItsElementFailsTheStatement) {
+  EXPECT_EQ(Run({"--csv", "-e", "select printf('%.15999c', 'x') as v"}).status, 0);
+  const Outcome cut = Run({"--csv", "-e", "select printf('%.16000c', 'x') as v"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("error: column v: a value of 16000 bytes was cut"), std::string::npos)
+      << cut.err;
+}
+
+TEST_F(ZorvanSqlRun, AMissingDataSourceFailsWithTheDriverManagersDiagnostics) {
+  const Outcome run = Run({"--dsn", "NoSuchSource", "-e", "select 1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("error: connecting to NoSuchSource failed\nerror: [IM002] "),
+            std::string::npos)
+      << run.err;
+
+  const Outcome file = Run({"-f", (Work() / "missing.sql").string()});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_NE(file.err.find("cannot read"), std::string::npos) << file.err;
+  EXPECT_EQ(Run({"--block-size", "0"}).status, 2);
+  // A host string would cut it: refused rather than sent wrong.
+  const Outcome longPassword = Run({"--password", std::string(256, 'p'), "-e", "select 1"});
+  EXPECT_EQ(longPassword.status, 2);
+  EXPECT_NE(longPassword.err.find("the password is longer than"), std::string::npos);
+  EXPECT_EQ(longPassword.err.find("ppp"), std::string::npos);
+}
+
+TEST_F(ZorvanSqlRun, CsvQuotesCommasQuotesAndNewlines) {
+  const Outcome run = Run({"--csv", "-e",
+                           "select 'a,b' as \"x,y\", 'say \"hi\"' as q, 'two' || char(10) || 'lines' "
+                           "as n, 'cr' || char(13) as r, '' as e, NULL as z, 'plain' as p"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\"x,y\",q,n,r,e,z,p\r\n"
+            "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\",\"\",,plain\r\n");
+}
+
+TEST_F(ZorvanSqlRun, RowsArriveInBlocksOfTheBlockSize) {
+  const std::string script =
+      "create table s(n integer, w text);\n"
+      "insert into s with recursive k(n) as (select 1 union all select n + 1 from k where n < 2500)\n"
+      "  select n, 'w' || n from k;\n"
+      "select n, w from s order by n;\n";
+  for (const char* blockSize : {"7", "1000", "5000"}) {
+    const Outcome run = Run({"--csv", "--block-size", blockSize}, script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Not a terminal: no progress line.
+    EXPECT_EQ(run.err, "");
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "n,w\r");
+    int expected = 1;
+    for (; std::getline(lines, line); ++expected)
+      ASSERT_EQ(line, std::to_string(expected) + ",w" + std::to_string(expected) + "\r")
+          << "block size " << blockSize;
+    EXPECT_EQ(expected, 2501) << "block size " << blockSize;
+  }
+  const Outcome timed = Run({"--block-size", "7", "--timing"}, script);
+  EXPECT_NE(timed.out.find("\n(2500 rows)\n"), std::string::npos);
+  // One time for each of the three statements, on standard error only.
+  int times = 0;
+  for (auto at = timed.err.find("time: "); at != std::string::npos; at = timed.err.find("time: ", at + 1))
+    ++times;
+  EXPECT_EQ(times, 3) << timed.err;
+}
+
+TEST_F(ZorvanSqlRun, CatalogListingsOfADatabaseFileThatIsKept) {
+  const std::string database = (Work() / "kept.db").string();
+  ASSERT_EQ(Run({"--database", database, "-e", "create table kept(id integer, label text)"}).status, 0);
+
+  const Outcome tables = Run({"--database", database, "--tables", "--csv"});
+  EXPECT_EQ(tables.status, 0) << tables.err;
+  EXPECT_NE(tables.out.find("TABLE_CAT,TABLE_SCHEM,TABLE_NAME,TABLE_TYPE,REMARKS\r\n"),
+            std::string::npos)
+      << tables.out;
+  EXPECT_NE(tables.out.find(",kept,TABLE,"), std::string::npos) << tables.out;
+
+  const Outcome columns = Run({"--database", database, "--columns", "kept", "--csv"});
+  EXPECT_EQ(columns.status, 0) << columns.err;
+  EXPECT_NE(columns.out.find(",kept,id,"), std::string::npos) << columns.out;
+  EXPECT_NE(columns.out.find(",kept,label,"), std::string::npos) << columns.out;
+}
+
+TEST_F(ZorvanSqlRun, AConnectionStringNamesTheDriverAndItsAttributes) {
+  const std::string database = (Work() / "by-string.db").string();
+  const Outcome run = Run({"--csv", "--connect",
+                           std::string("DRIVER={") + ZORVAN_SQLITE_DRIVER + "};Database=" + database,
+                           "-e", "create table made(a integer);\nselect count(*) as n from made;"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "n\r\n0\r\n");
+  EXPECT_TRUE(fs::exists(database));
+  EXPECT_TRUE(fs::is_empty(TmpFolder()));
+
+  const Outcome refused = Run({"--connect", "DSN=Named", "-e", "select 1"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("use --dsn"), std::string::npos) << refused.err;
+}
+
+TEST_F(ZorvanSqlRun, DriversAndDataSourcesOfTheMachinesConfiguration) {
+  const fs::path config = Work() / "config";
+  fs::create_directory(config);
+  WriteAll(config / "odbcinst.ini", "[FakeDriver]\nDescription = not a real one\nDriver = /nowhere.so\n");
+  WriteAll(config / "odbc.ini", "[MySource]\nDescription = mine\nDriver = FakeDriver\n");
+  const std::map<std::string, std::string> environment = {
+      {"ODBCSYSINI", config.string()}, {"ODBCINI", (config / "odbc.ini").string()}};
+
+  const Outcome drivers = Run({"--list-drivers"}, "", environment);
+  EXPECT_EQ(drivers.status, 0) << drivers.err;
+  EXPECT_EQ(drivers.out, "FakeDriver: Description=not a real one; Driver=/nowhere.so\n");
+  const Outcome sources = Run({"--list-dsns"}, "", environment);
+  EXPECT_EQ(sources.status, 0) << sources.err;
+  EXPECT_EQ(sources.out, "MySource: FakeDriver\n");
+}
+
+TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfiguration) {
+  // Ctrl-C while the tool waits for the next statement on its input.
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  const int out = open((Work() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open((Work() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t waiting = Spawn({"--csv"}, {}, input[0], out, err);
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "select 1 as a;\n", 15), 15);
+  for (int tries = 0; tries < 200 && ReadAll(Work() / "stdout") != "a\r\n1\r\n"; ++tries) usleep(50000);
+  EXPECT_EQ(ReadAll(Work() / "stdout"), "a\r\n1\r\n");
+  kill(waiting, SIGINT);
+  EXPECT_EQ(Wait(waiting), 1);
+  close(input[1]);
+  close(out);
+  close(err);
+  EXPECT_NE(ReadAll(Work() / "stderr").find("interrupted"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(TmpFolder()));
+
+  // A reader that stops early, as `| head` does.
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  const int in = open("/dev/null", O_RDONLY);
+  const pid_t writing = Spawn({"--csv", "-e",
+                               "with recursive k(n) as (select 1 union all select n + 1 from k "
+                               "where n < 200000) select n from k"},
+                              {}, in, output[1], output[1]);
+  close(output[1]);
+  char some[16];
+  EXPECT_GT(read(output[0], some, sizeof some), 0);
+  close(output[0]);
+  EXPECT_EQ(Wait(writing), 1);
+  close(in);
+  EXPECT_TRUE(fs::is_empty(TmpFolder()));
+}
+
+// Everything under `folder` that holds `secret`.
+std::vector<std::string> FilesHolding(const fs::path& folder, const std::string& secret) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && ReadAll(entry.path()).find(secret) != std::string::npos)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+TEST_F(ZorvanSqlRun, ThePasswordAppearsInNoOutputAndNoFileLeftBehind) {
+  const std::string secret = "Zx9-not-to-be-seen-Qw";
+  const std::string database = (Work() / "secret.db").string();
+  const std::string driverString =
+      std::string("DRIVER=") + ZORVAN_SQLITE_DRIVER + ";Database=" + database;
+  const std::vector<std::vector<std::string>> runs = {
+      {"--database", database, "-u", "someone", "--password", secret, "-e", "select 1"},
+      {"--database", database, "-e", "select 1"},  // from the environment
+      {"--database", database, "-e", "selec 1"},   // a failure's diagnostics
+      {"--dsn", "NoSuchSource", "-u", "someone", "--password", secret, "-e", "select 1"},
+      {"--connect", driverString, "-u", "someone", "-e", "select 1"},
+      {"--connect", driverString + ";PWD={" + secret + "}", "-e", "select 1"},
+  };
+  for (const auto& arguments : runs) {
+    const Outcome run = Run(arguments, "", {{"ZORVAN_SQL_PASSWORD", secret}});
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+    EXPECT_EQ(FilesHolding(Work(), secret), std::vector<std::string>{}) << arguments[0];
+    // The private configuration and everything in it went with the tool.
+    EXPECT_TRUE(fs::is_empty(TmpFolder())) << arguments[0];
+  }
+}
+
+TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
+  const std::string secret = "Tr4ce-not-to-see";
+  const fs::path config = Work() / "traced";
+  fs::create_directory(config);
+  WriteAll(config / "odbcinst.ini", "[ODBC]\nTrace = Yes\nTraceFile = " + (config / "trace.log").string() +
+                                        "\n[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n");
+  WriteAll(config / "odbc.ini",
+           "[Traced]\nDriver = SQLite3\nDatabase = " + (Work() / "traced.db").string() + "\n");
+  const std::map<std::string, std::string> environment = {
+      {"ODBCSYSINI", config.string()}, {"ODBCINI", (config / "odbc.ini").string()},
+      {"ZORVAN_SQL_PASSWORD", secret}};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dsn", "Traced", "-e", "select 1"},
+        std::vector<std::string>{"--connect", "DRIVER=SQLite3;Database=" + (Work() / "traced.db").string(),
+                                 "-e", "select 1"}}) {
+    const Outcome run = Run(arguments, "", environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(fs::exists(config / "trace.log"));
+    EXPECT_NE(ReadAll(config / "trace.log").find("SQLConnect"), std::string::npos);
+    EXPECT_EQ(FilesHolding(Work(), secret), std::vector<std::string>{}) << arguments[0];
+  }
+}
+
+// The driver manager traces every argument of a connect, the password among them: the private
+// configuration the tool uses keeps the trace off.
+TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {
+  host::OdbcSandbox sandbox(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false);
+  {
+    PlainOdbc plain(ZORVAN_SQLITE_DRIVER, sandbox.DatabasePath());
+    plain.Exec("select 1");
+  }
+  EXPECT_EQ(sandbox.TakeTrace(), "");
+  EXPECT_FALSE(fs::exists(fs::path(sandbox.Folder()) / "trace.log"));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The query tool's own logic, without the plug-in: splitting scripts, CSV quoting, the table
+// layout, the command line and the progress line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "connection_string.h"
+#include "csv_printer.h"
+#include "options.h"
+#include "progress.h"
+#include "script.h"
+#include "table_printer.h"
+
+namespace zorvan_sql {
+namespace {
+
+struct SplitCase {
+  const char* script;
+  std::vector<std::string> statements;
+};
+
+TEST(ZorvanSqlScript, StatementsEndWithASemicolonAtTheEndOfALine) {
+  const SplitCase cases[] = {
+      {"select 1;\nselect 2;\n", {"select 1", "select 2"}},
+      {"select\n  1\n;\n", {"select\n  1\n"}},
+      {"select 1", {"select 1"}},                                  // the last one needs no ';'
+      {"select 1; select 2;\n", {"select 1; select 2"}},           // one line, one statement
+      {"select 1;  \r\nselect 2;\r\n", {"select 1", "select 2"}},  // blanks and CRLF after it
+      {"select 1; -- the first\n", {"select 1"}},
+      {"select 'a;\nb';\n", {"select 'a;\nb'"}},                    // inside a literal
+      {"select \"x;\"\n;\n", {"select \"x;\"\n"}},
+      {"select 'it''s;'\n;", {"select 'it''s;'\n"}},               // a doubled quote
+      {"select '--';\n", {"select '--'"}},
+      {"\n;\n  ;\n-- nothing\n", {}},
+      {"-- a comment\nselect 1;\n", {"-- a comment\nselect 1"}},
+  };
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitScript(c.script), c.statements) << c.script;
+}
+
+TEST(ZorvanSqlCsv, FieldsAreQuotedAsRfc4180Says) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"", "\"\""},  // an empty string, apart from NULL's empty field
+      {" spaces ", " spaces "},
+  };
+  for (const auto& [value, field] : cases) EXPECT_EQ(CsvField(value), field) << value;
+}
+
+TEST(ZorvanSqlCsv, ARecordPerRowWithNullAsAnEmptyField) {
+  std::ostringstream out;
+  CsvPrinter printer(out);
+  printer.Begin({{"id", 4, true}, {"name, full", 12, false}});
+  printer.Rows({{Value("1"), Value("x\"y")}, {std::nullopt, Value("")}});
+  printer.End(2);
+  printer.Affected(3);
+  EXPECT_EQ(out.str(), "id,\"name, full\"\r\n1,\"x\"\"y\"\r\n,\"\"\r\n");
+}
+
+TEST(ZorvanSqlTable, ColumnsAlignWithNumbersOnTheRight) {
+  std::ostringstream out;
+  TablePrinter printer(out);
+  printer.Begin({{"n", 4, true}, {"word", 12, false}});
+  printer.Rows({{Value("1"), Value("é")}, {Value("1234"), std::nullopt}, {std::nullopt, Value("a\tb\nc")}});
+  printer.End(3);
+  printer.Affected(1);
+  printer.Affected(-1);
+  printer.Begin({{"x", 12, false}});
+  printer.End(0);
+  EXPECT_EQ(out.str(),
+            "n    | word\n"
+            "-----+--------\n"
+            "   1 | é\n"
+            "1234 | NULL\n"
+            "NULL | a\\tb\\nc\n"
+            "(3 rows)\n"
+            "1 row affected\n"
+            "done\n"
+            "\n"
+            "x\n"
+            "-\n"
+            "(0 rows)\n");
+}
+
+TEST(ZorvanSqlTable, WidthsGrowWithLaterBlocks) {
+  std::ostringstream out;
+  TablePrinter printer(out);
+  printer.Begin({{"c", 12, false}, {"d", 12, false}});
+  printer.Rows({{Value("ab"), Value("z")}});
+  printer.Rows({{Value("abcd"), Value("z")}});
+  printer.End(1);
+  EXPECT_EQ(out.str(), "c  | d\n---+--\nab | z\nabcd | z\n(1 row)\n");
+}
+
+ParsedOptions Parse(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment = {}) {
+  return ParseOptions(arguments, [&](const std::string& name) -> std::optional<std::string> {
+    auto it = environment.find(name);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+TEST(ZorvanSqlOptions, ValuesComeFromOptionsOrTheEnvironment) {
+  const ParsedOptions parsed =
+      Parse({"--dsn", "Sales", "-e", "select 1", "--execute=select 2", "--csv", "--block-size=7",
+             "--keep-going", "--password", "from-option", "--timing", "--compiled"},
+            {{"ZORVAN_SQL_USER", "env-user"}, {"ZORVAN_SQL_PASSWORD", "from-env"}});
+  ASSERT_EQ(parsed.error, "");
+  const Options& o = parsed.options;
+  EXPECT_EQ(o.dsn, "Sales");
+  EXPECT_EQ(o.scripts, (std::vector<std::string>{"select 1", "select 2"}));
+  EXPECT_TRUE(o.csv);
+  EXPECT_TRUE(o.keepGoing);
+  EXPECT_TRUE(o.timing);
+  EXPECT_TRUE(o.compiled);
+  EXPECT_EQ(o.blockSize, 7);
+  EXPECT_EQ(o.user, "env-user");
+  EXPECT_EQ(o.password, "from-option");  // the option wins over the environment
+  EXPECT_FALSE(o.Embedded());
+
+  const Options defaults = Parse({}).options;
+  EXPECT_EQ(defaults.blockSize, 1000);
+  EXPECT_TRUE(defaults.Embedded());
+  EXPECT_TRUE(Parse({"--database", "/tmp/x.db"}).options.Embedded());
+  EXPECT_EQ(Parse({"--columns", "t"}).options.columnsOf, std::optional<std::string>("t"));
+}
+
+TEST(ZorvanSqlOptions, AWrongCommandLineIsRefusedWithTheReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--frobnicate"}, "unknown option"},
+      {{"--dsn"}, "needs a value"},
+      {{"--csv=yes"}, "takes no value"},
+      {{"--block-size", "0"}, "--block-size takes a number"},
+      {{"--block-size", "100001"}, "--block-size takes a number"},
+      {{"--block-size", "-5"}, "--block-size takes a number"},
+      {{"--block-size", "12x"}, "--block-size takes a number"},
+      {{"--dsn", "a", "--connect", "DSN=b"}, "give one"},
+      {{"--dsn", "a", "--database", "f.db"}, "give one"},
+      {{"-e", "select 1", "-f", "x.sql"}, "give one"},
+      {{"--tables", "-e", "select 1"}, "run no SQL"},
+      {{"--list-drivers", "--tables"}, "connect to nothing"},
+      {{"--list-dsns", "--dsn", "x"}, "connect to nothing"},
+      {{"--database", "a\n[Injected]"}, "one line"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    const std::string error = Parse(arguments).error;
+    EXPECT_NE(error.find(reason), std::string::npos) << arguments[0] << ": " << error;
+  }
+}
+
+TEST(ZorvanSqlConnectionString, AttributesWithoutTheCredentials) {
+  const ConnectionAttributes parsed = ParseConnectionString(
+      " Driver = {My Driver};Server=db;PWD={se;c}}ret};uid=me;Opt={a=b}; ");
+  ASSERT_EQ(parsed.error, "");
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(parsed.attributes, (Attributes{{"Driver", "My Driver"}, {"Server", "db"}, {"Opt", "a=b"}}));
+  EXPECT_EQ(parsed.user, "me");
+  EXPECT_EQ(parsed.password, "se;c}ret");
+}
+
+TEST(ZorvanSqlConnectionString, StringsAnOdbcIniCannotHoldAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Server=db", "without DRIVER"},
+      {"DSN=x;Driver=y", "use --dsn"},
+      {"Driver=y;FILEDSN=f", "use --dsn"},
+      {"Driver=y;Server", "without '='"},
+      {"Driver={y", "without its '}'"},
+      {"Driver={y}z", "text after"},
+      {"Driver=y;[Other]=1", "cannot hold"},
+  };
+  for (const auto& [text, reason] : cases) {
+    const std::string error = ParseConnectionString(text).error;
+    EXPECT_NE(error.find(reason), std::string::npos) << text << ": " << error;
+  }
+  // A line break would start a line of the data source's own in odbc.ini.
+  EXPECT_NE(ParseConnectionString("Driver=y;Server={a\n[Injected]\nx=1}").error.find("more than one line"),
+            std::string::npos);
+  EXPECT_NE(ParseConnectionString("Driver=y;Server=a\rb").error.find("more than one line"),
+            std::string::npos);
+}
+
+TEST(ZorvanSqlProgress, ShownOnlyWhenEnabledAfterTheDelayAndErasedAtTheEnd) {
+  using namespace std::chrono_literals;
+  for (bool enabled : {false, true}) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    Progress progress(out, enabled, 1s, 200ms);
+    const auto start = Progress::Clock::time_point{} + 10s;
+    progress.Start(start);
+    progress.Rows(1000, start + 500ms);   // too early
+    progress.Rows(2000, start + 1100ms);  // shown
+    progress.Rows(3000, start + 1200ms);  // too soon after the last one
+    progress.Rows(4000, start + 1400ms);  // shown
+    progress.Done();
+    std::rewind(out);
+    char buffer[256] = {0};
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, read), enabled ? "\r2000 rows\r4000 rows\r\033[K" : "");
+  }
+}
+
+}  // namespace
+}  // namespace zorvan_sql

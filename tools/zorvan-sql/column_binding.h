@@ -1,0 +1,32 @@
+// How one result column is bound: the host array kind that receives it, chosen from the SQL type
+// the driver describes, and how an element of that array reads as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "emulated_host.h"
+#include "hostapi/records.h"
+
+namespace zorvan_sql {
+
+// Small integers, which always fit a longint, doubles, dates, and everything else as characters:
+// values of a bounded rendering (numbers, times) in a string array, character and binary data in
+// a text array. The driver converts what the kind's C type does not hold natively (decimals,
+// times, binary data as hex), so every value prints as the driver itself renders it.
+int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
+// Whether the SQL type is a number (aligned to the right).
+bool IsNumericType(int32_t sqlType);
+// The most characters an element of a character kind holds (its slot less the terminator); 0
+// for the other kinds, whose values always fit.
+int32_t CharactersHeld(int32_t arrayKind);
+// Bytes of one row in the bound buffer of the kind.
+int32_t RowBytes(int32_t arrayKind);
+
+// Element `index` of a bound array as text.
+std::string ElementText(const host::EmulatedHost& host, const PA_Variable& array, int32_t kind,
+                        int32_t index);
+// The shortest text that reads back as the same double.
+std::string RealText(double value);
+
+}  // namespace zorvan_sql

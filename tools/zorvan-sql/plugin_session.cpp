@@ -1,0 +1,101 @@
+#include "plugin_session.h"
+
+#include <sql.h>
+
+#include <stdexcept>
+
+#include "command_numbers.h"
+#include "method_registry.h"
+#include "values.h"
+#include "variable_store.h"
+
+namespace zorvan_sql {
+namespace {
+
+const char* const kErrorMethod = "ZorvanSqlError";
+
+}  // namespace
+
+PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled)
+    : errors_(errors) {
+  host_.Variables().SetCompiled(compiled);
+  if (!host_.Load(modulePath))
+    throw std::runtime_error("cannot load " + modulePath + ": " + host_.LoadError());
+  host_.Initialise(-1);
+  // The plug-in runs the handler inside the failing command: plug-in errors arrive with their
+  // message, ODBC errors with an empty one (their diagnostics stay with the handle).
+  host_.Methods().Add(kErrorMethod, [this](const std::vector<PA_Variable>& parameters) {
+    if (parameters.size() == 2 && !host::StringOf(parameters[1]).empty()) {
+      pluginCode_ = host::LongintOf(parameters[0]);
+      pluginMessage_ = host::StringOf(parameters[1]);
+    }
+    return host::UndefinedValue();
+  });
+  auto call = Call();
+  call->AddString(kErrorMethod);
+  call->Run(host::kODBC_SetErrorHandler);
+}
+
+std::unique_ptr<host::PointerParameter> PluginSession::PointerTo(const std::string& name) {
+  const PointerBlock pointer = host::VariablePointer(name);
+  return std::make_unique<host::PointerParameter>(host_, &pointer);
+}
+
+bool PluginSession::Check(int32_t result, const std::string& what, HandleKind kind, int32_t id) {
+  const int32_t pluginCode = pluginCode_;
+  const std::string pluginMessage = pluginMessage_;
+  pluginCode_ = 0;
+  pluginMessage_.clear();
+  switch (result) {
+    case SQL_SUCCESS:
+    case SQL_NO_DATA:
+      // A plug-in error is reported as the result; one the handler saw without it is still one.
+      if (pluginCode == 0) return true;
+      break;
+    case SQL_SUCCESS_WITH_INFO:
+      Diagnostics(kind, id, "warning");
+      if (pluginCode == 0) return true;
+      break;
+    default:
+      break;
+  }
+  errors_ << "error: " << what << " failed";
+  if (pluginCode != 0)
+    errors_ << ": plug-in error " << pluginCode << ", " << pluginMessage << '\n';
+  else if (result == SQL_INVALID_HANDLE)
+    errors_ << ": invalid handle\n";
+  else
+    errors_ << '\n';
+  if (pluginCode == 0 && result == SQL_ERROR) Diagnostics(kind, id, "error");
+  return false;
+}
+
+bool PluginSession::HostRulesKept() {
+  const auto stale = host_.Handles().StaleUses();
+  const auto locked = host_.Handles().LockedCount();
+  if (stale != 0) errors_ << "error: the plug-in made " << stale << " requests on released handles\n";
+  if (locked != 0) errors_ << "error: the plug-in left " << locked << " blocks locked\n";
+  return stale == 0 && locked == 0;
+}
+
+void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix) {
+  for (int32_t record = 1;; ++record) {
+    auto call = Call();
+    call->AddLong(static_cast<int32_t>(kind));
+    call->AddLong(id);
+    call->AddLong(record);
+    call->AddString("");
+    call->AddLong(0);
+    call->AddEmptyText();
+    const int32_t rc = call->Run(host::kODBC_SQLGetDiagRec);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+    errors_ << prefix << ": [" << call->String(4) << "] " << call->Text(6);
+    if (call->Long(5) != 0) errors_ << " (native error " << call->Long(5) << ')';
+    errors_ << '\n';
+  }
+  // Reading the diagnostics is no failure of the command they belong to.
+  pluginCode_ = 0;
+  pluginMessage_.clear();
+}
+
+}  // namespace zorvan_sql

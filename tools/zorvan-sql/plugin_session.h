@@ -1,0 +1,54 @@
+// The plug-in loaded into the emulated host, and the few things every part of the tool asks of
+// it: a command call, a host pointer parameter, and the account of a failed command (the
+// plug-in's own error, or the driver's diagnostics read with ODBC_SQLGetDiagRec).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "command_call.h"
+#include "emulated_host.h"
+#include "pointers.h"
+
+namespace zorvan_sql {
+
+// What ODBC_SQLGetDiagRec takes as the handle type.
+enum class HandleKind : int32_t { kEnvironment = 1, kConnection = 2, kStatement = 3 };
+
+class PluginSession {
+ public:
+  // Loads and initialises the module; throws std::runtime_error when it cannot. Diagnostics and
+  // plug-in errors are written to `errors`.
+  PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled = false);
+  PluginSession(const PluginSession&) = delete;
+  PluginSession& operator=(const PluginSession&) = delete;
+
+  host::EmulatedHost& Host() { return host_; }
+  std::ostream& Errors() { return errors_; }
+  std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(host_); }
+  // A pointer parameter to the process variable `name`, for CommandCall::AddRaw; it must live
+  // until the call has run.
+  std::unique_ptr<host::PointerParameter> PointerTo(const std::string& name);
+
+  // Whether a command's result means success; when it does not (or the driver left warnings),
+  // writes what went wrong, naming `what`. The handle kind and ID say where the driver's
+  // diagnostics are.
+  bool Check(int32_t result, const std::string& what, HandleKind kind, int32_t id);
+  // Whether the plug-in kept to the host's rules for handles all along (no request on a
+  // released handle, no block left locked); writes what it broke when it did not.
+  bool HostRulesKept();
+
+ private:
+  void Diagnostics(HandleKind kind, int32_t id, const char* prefix);
+
+  host::EmulatedHost host_;
+  std::ostream& errors_;
+  // The plug-in's own error of the running command, as its error handler received it.
+  int32_t pluginCode_ = 0;
+  std::string pluginMessage_;
+};
+
+}  // namespace zorvan_sql
