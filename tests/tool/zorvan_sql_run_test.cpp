@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "odbc_sandbox.h"
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 extern char** environ;
@@ -303,17 +304,43 @@ TEST_F(ZorvanSqlRun, AConnectionStringNamesTheDriverAndItsAttributes) {
   EXPECT_NE(refused.err.find("use --dsn"), std::string::npos) << refused.err;
 }
 
+// A machine's own configuration in `folder`, in the form of the build's driver manager: the
+// variables that point the driver manager at it.
+std::map<std::string, std::string> MachineConfiguration(const fs::path& folder,
+                                                        const std::string& drivers,
+                                                        const std::string& sources) {
+  const std::string odbcinst = (folder / "odbcinst.ini").string();
+  const std::string odbc = (folder / "odbc.ini").string();
+  WriteAll(odbcinst, drivers);
+  WriteAll(odbc, sources);
+#ifndef ZORVAN_IODBC
+  return {{"ODBCSYSINI", folder.string()}, {"ODBCINI", odbc}};
+#else
+  return {{"ODBCINSTINI", odbcinst}, {"SYSODBCINSTINI", odbcinst}, {"ODBCINI", odbc},
+          {"SYSODBCINI", odbc}, {"ODBCSYSINI", folder.string()}};
+#endif
+}
+
 TEST_F(ZorvanSqlRun, DriversAndDataSourcesOfTheMachinesConfiguration) {
   const fs::path config = Work() / "config";
   fs::create_directory(config);
-  WriteAll(config / "odbcinst.ini", "[FakeDriver]\nDescription = not a real one\nDriver = /nowhere.so\n");
-  WriteAll(config / "odbc.ini", "[MySource]\nDescription = mine\nDriver = FakeDriver\n");
-  const std::map<std::string, std::string> environment = {
-      {"ODBCSYSINI", config.string()}, {"ODBCINI", (config / "odbc.ini").string()}};
+  // iODBC lists only the sections that name the drivers and the data sources, and answers a
+  // driver's entry there rather than its attributes.
+#ifndef ZORVAN_IODBC
+  const std::string listed = "[FakeDriver]\n", sourcesListed = "", driverLine =
+      "FakeDriver: Description=not a real one; Driver=/nowhere.so\n";
+#else
+  const std::string listed = "[ODBC Drivers]\nFakeDriver = Installed\n[FakeDriver]\n",
+                    sourcesListed = "[ODBC Data Sources]\nMySource = FakeDriver\n",
+                    driverLine = "FakeDriver: Installed\n";
+#endif
+  const auto environment = MachineConfiguration(
+      config, listed + "Description = not a real one\nDriver = /nowhere.so\n",
+      sourcesListed + "[MySource]\nDescription = mine\nDriver = FakeDriver\n");
 
   const Outcome drivers = Run({"--list-drivers"}, "", environment);
   EXPECT_EQ(drivers.status, 0) << drivers.err;
-  EXPECT_EQ(drivers.out, "FakeDriver: Description=not a real one; Driver=/nowhere.so\n");
+  EXPECT_EQ(drivers.out, driverLine);
   const Outcome sources = Run({"--list-dsns"}, "", environment);
   EXPECT_EQ(sources.status, 0) << sources.err;
   EXPECT_EQ(sources.out, "MySource: FakeDriver\n");
@@ -391,13 +418,21 @@ TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
   const std::string secret = "Tr4ce-not-to-see";
   const fs::path config = Work() / "traced";
   fs::create_directory(config);
-  WriteAll(config / "odbcinst.ini", "[ODBC]\nTrace = Yes\nTraceFile = " + (config / "trace.log").string() +
-                                        "\n[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n");
-  WriteAll(config / "odbc.ini",
-           "[Traced]\nDriver = SQLite3\nDatabase = " + (Work() / "traced.db").string() + "\n");
-  const std::map<std::string, std::string> environment = {
-      {"ODBCSYSINI", config.string()}, {"ODBCINI", (config / "odbc.ini").string()},
-      {"ZORVAN_SQL_PASSWORD", secret}};
+  const std::string trace = "[ODBC]\nTrace = Yes\nTraceFile = " + (config / "trace.log").string() + "\n";
+  const std::string source =
+      "[Traced]\nDriver = SQLite3\nDatabase = " + (Work() / "traced.db").string() + "\n";
+  // unixODBC takes its trace from odbcinst.ini, iODBC from odbc.ini, which also lists the drivers
+  // and data sources it knows.
+#ifndef ZORVAN_IODBC
+  auto environment = MachineConfiguration(
+      config, trace + "[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n", source);
+#else
+  auto environment = MachineConfiguration(
+      config, "[ODBC Drivers]\nSQLite3 = Installed\n[SQLite3]\nDriver = " +
+                  std::string(ZORVAN_SQLITE_DRIVER) + "\n",
+      trace + "[ODBC Data Sources]\nTraced = SQLite3\n" + source);
+#endif
+  environment["ZORVAN_SQL_PASSWORD"] = secret;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--dsn", "Traced", "-e", "select 1"},
         std::vector<std::string>{"--connect", "DRIVER=SQLite3;Database=" + (Work() / "traced.db").string(),
@@ -405,7 +440,7 @@ TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
     const Outcome run = Run(arguments, "", environment);
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(fs::exists(config / "trace.log"));
-    EXPECT_NE(ReadAll(config / "trace.log").find("SQLConnect"), std::string::npos);
+    EXPECT_TRUE(host::TraceShows(ReadAll(config / "trace.log"), "SQLConnect"));
     EXPECT_EQ(FilesHolding(Work(), secret), std::vector<std::string>{}) << arguments[0];
   }
 }
