@@ -1,0 +1,53 @@
+// The drivers the module tests run on, and what differs between them that the driver cannot be
+// asked (what it can be asked, tests ask through PlainOdbc: SQLGetInfo, SQLGetTypeInfo).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct DriverProfile {
+  const char* name;        // in test names: Drivers/Suite.Test/PostgreSQL
+  const char* dataSource;  // in the sandbox: what tests connect to
+  // The server's key in the run's state file, and the data source where a test's own database is
+  // made; both empty for the embedded database, which is a file of the test's own.
+  const char* serverKey;
+  const char* adminDataSource;
+  const char* createDatabase;  // followed by the name of the database, then createOptions
+  const char* createOptions;
+
+  // Characters. The data sources speak Windows-1252. Connection-string attributes for a plain
+  // client that speaks UTF-8 to the same database; empty when the driver converts nothing (the
+  // embedded one stores the bytes it is given).
+  const char* utf8ClientAttributes;
+  // A stored character with no Windows-1252 counterpart, read through the data source: either the
+  // replacement the server sends, or (when empty) the SQLSTATE the read fails with.
+  const char* unmappableReadsAs;
+  const char* unmappableState;
+
+  // Quirks, as observed with these drivers.
+  bool rowCountIsTotalAfterParamArray;  // psqlODBC answers 1 after an array execution
+  int rowsKeptWhenThirdOfFiveFails;     // of a parameter array whose third row fails
+  const char* disconnectInTransactionState;  // "" when the driver rolls back and disconnects
+  bool scrollableAttribute;  // SQL_ATTR_CURSOR_SCROLLABLE works; else set SQL_CURSOR_STATIC
+  const char* queryTimeoutState;  // what a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports;
+                                  // empty when the attribute is not supported
+  const char* cancelRunningState;  // SQLCancel during a running statement
+
+  bool Embedded() const { return *serverKey == '\0'; }
+};
+
+const std::vector<DriverProfile>& DriverProfiles();
+// The driver library for a profile; empty when it is not installed.
+std::string DriverLibrary(const DriverProfile& profile);
+// Why the profile's tests cannot run here; empty when they can.
+std::string UnavailableReason(const DriverProfile& profile);
+std::string ProfileName(const ::testing::TestParamInfo<DriverProfile>& info);
+// How gtest shows a profile: its name, not its bytes.
+void PrintTo(const DriverProfile& profile, std::ostream* out);
+
+// A suite of TEST_P bodies, run once per driver.
+#define INSTANTIATE_ON_EVERY_DRIVER(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::ValuesIn(DriverProfiles()), ProfileName)
