@@ -1,5 +1,6 @@
-// Connection and environment commands through the shipped module, against the SQLite3 ODBC
-// driver behind unixODBC, in a private ODBC configuration.
+// Connection and environment commands through the shipped module, behind unixODBC in a private
+// ODBC configuration: what the driver manager answers on the sandbox's own entries, and what each
+// driver answers on its data source.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "odbc_fixture.h"
+#include "driver_fixture.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ std::string SandboxDriverAttributes() {
 }
 
 using ConnectionTest = OdbcTest;
+class ConnectionOnDriver : public DriverTest {};
+INSTANTIATE_ON_EVERY_DRIVER(ConnectionOnDriver);
 
 TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10001);
@@ -39,16 +42,17 @@ TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10003);
 }
 
-TEST_F(ConnectionTest, ConnectsToTheEmbeddedDataSourceAndDisconnects) {
+TEST_P(ConnectionOnDriver, ConnectsToTheDataSourceAndDisconnects) {
   const int32_t id = AllocConnect();
   Trace();
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
   const std::string connect = Trace();
-  EXPECT_NE(connect.find("Server Name = [" + std::string(OdbcSandbox::kDataSource)),
-            std::string::npos);
+  EXPECT_NE(connect.find("Server Name = [" + DataSource()), std::string::npos);
   EXPECT_TRUE(TraceDiagnostics(connect).empty());
   // The driver opened (and so made) the database file that the data source names.
-  EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
+  if (Profile().Embedded()) {
+    EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
+  }
 
   EXPECT_EQ(EndTran(SQL_HANDLE_DBC, id), SQL_SUCCESS);
   EXPECT_EQ(Disconnect(id), SQL_SUCCESS);
@@ -129,7 +133,7 @@ TEST_F(ConnectionTest, UnregisteredIdIsRefusedWithoutOutputOrDriverCall) {
   }
 }
 
-TEST_F(ConnectionTest, DisconnectKillsTheIdWhateverTheDriverAnswers) {
+TEST_P(ConnectionOnDriver, DisconnectKillsTheIdWhateverTheDriverAnswers) {
   struct Case {
     const char* name;
     bool connect;
@@ -147,7 +151,7 @@ TEST_F(ConnectionTest, DisconnectKillsTheIdWhateverTheDriverAnswers) {
   }
 }
 
-TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
+TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
   const int32_t open = OpenConnection();
   struct Case {
     int32_t type;
@@ -296,7 +300,7 @@ TEST_F(LongDriverEntryTest, AttributesBeyondTheBufferAreCutToWhatItHolds) {
   EXPECT_EQ(handed, all.substr(0, handed.size()));
 }
 
-TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
+TEST_P(ConnectionOnDriver, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
   const int32_t id = OpenConnection();
   struct Case {
     std::size_t length;
@@ -323,19 +327,36 @@ TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
   }
 }
 
-TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
+TEST_P(ConnectionOnDriver, BrowseConnectReportsWhatTheDriverAnswers) {
+  const std::string request = "DSN=" + DataSource();
+  // The driver's own answer to the same request, on a connection of the test's own.
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string in = request;
+  SQLCHAR out[16000] = {0};
+  SQLSMALLINT outLength = 0;
+  const SQLRETURN expected = SQLBrowseConnect(dbc, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                              out, sizeof out, &outLength);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+
   const int32_t id = AllocConnect();
-  Trace();
   auto call = Call();
   call->AddLong(id);
-  call->AddText(std::string("DSN=") + OdbcSandbox::kDataSource);
+  call->AddText(request);
   call->AddText("left over");
-  // This driver offers no browsing; the driver manager refuses on its behalf.
-  EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
-  EXPECT_EQ(TraceDiagnostics(Trace()), std::vector<std::string>{"IM001 not supported"});
-  EXPECT_EQ(call->Text(3), "");
-  // The connection stays registered.
-  EXPECT_EQ(Connect(id), SQL_SUCCESS);
+  EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), expected);
+  // Refused (these drivers offer no browsing: the driver manager says so), the text is emptied.
+  EXPECT_EQ(call->Text(3), SQL_SUCCEEDED(expected) || expected == SQL_NEED_DATA
+                               ? std::string(reinterpret_cast<char*>(out))
+                               : std::string());
+  if (expected == SQL_ERROR) {
+    EXPECT_EQ(Connect(id), SQL_SUCCESS);  // the connection stays registered
+  }
 }
 
 }  // namespace
