@@ -27,13 +27,16 @@ class Characters : public StatementTest {
     stmt_ = AllocStmt();
     ASSERT_EQ(ExecDirect(stmt_, "CREATE TABLE texts (id INTEGER, body VARCHAR(200))"), SQL_SUCCESS);
   }
-  // A plain client that speaks UTF-8 to the same database; none for a driver that converts nothing.
+  // A plain client that speaks UTF-8 to the same database.
   std::unique_ptr<PlainOdbc> Utf8Client() { return PlainWith(Profile().utf8ClientAttributes); }
-  bool ServerConverts() const { return *Profile().utf8ClientAttributes != '\0'; }
 
   int32_t stmt_ = 0;
 };
 INSTANTIATE_ON_EVERY_DRIVER(Characters);
+
+// The embedded driver stores the bytes it is given: only servers convert.
+class ServerCharacters : public Characters {};
+INSTANTIATE_ON_EVERY_SERVER(ServerCharacters);
 
 // Every character that both sets have, beyond ASCII, in both directions of the conversion.
 const std::vector<std::string> kAccented = {
@@ -57,7 +60,7 @@ TEST_P(Characters, AccentedTextsRoundTripAndReachTheServerAsTheSameCharacters) {
     ASSERT_EQ(ExecDirect(stmt_, "INSERT INTO texts VALUES (" + id + ", '" + kAccented[i] + "')"),
               SQL_SUCCESS);
   }
-  if (!ServerConverts()) return;  // the embedded driver stores the bytes it is given
+  if (Profile().Embedded()) return;  // it stores the bytes it is given
   // Stored as the characters, not as Windows-1252 bytes read as another set.
   auto utf8 = Utf8Client();
   for (std::size_t i = 0; i < kAccented.size(); ++i)
@@ -65,8 +68,7 @@ TEST_P(Characters, AccentedTextsRoundTripAndReachTheServerAsTheSameCharacters) {
               (Rows{{kAccented[i]}}));
 }
 
-TEST_P(Characters, TextsAnotherClientWroteInUtf8ReadBackAsWindows1252) {
-  if (!ServerConverts()) GTEST_SKIP() << Profile().name << " converts no characters";
+TEST_P(ServerCharacters, TextsAnotherClientWroteInUtf8ReadBackAsWindows1252) {
   auto utf8 = Utf8Client();
   for (std::size_t i = 0; i < kAccented.size(); ++i)
     utf8->Exec("INSERT INTO texts VALUES (" + std::to_string(i + 1) + ", '" + kAccented[i] + "')");
@@ -79,8 +81,7 @@ TEST_P(Characters, TextsAnotherClientWroteInUtf8ReadBackAsWindows1252) {
   EXPECT_EQ(Plain().Query("SELECT id FROM texts WHERE id > 10"), (Rows{{"11"}}));
 }
 
-TEST_P(Characters, ACharacterWindows1252LacksNeverArrivesAsTheBytesOfAnotherSet) {
-  if (!ServerConverts()) GTEST_SKIP() << Profile().name << " converts no characters";
+TEST_P(ServerCharacters, ACharacterWindows1252LacksNeverArrivesAsTheBytesOfAnotherSet) {
   auto utf8 = Utf8Client();
   utf8->Exec("INSERT INTO texts VALUES (1, 'a\u03A9b')");  // Greek capital omega
   const std::string sql = "SELECT body FROM texts WHERE id = 1";

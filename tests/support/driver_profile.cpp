@@ -21,6 +21,13 @@ const std::vector<DriverProfile>& DriverProfiles() {
   return profiles;
 }
 
+std::vector<DriverProfile> ServerProfiles() {
+  std::vector<DriverProfile> servers;
+  for (const DriverProfile& profile : DriverProfiles())
+    if (!profile.Embedded()) servers.push_back(profile);
+  return servers;
+}
+
 std::string DriverLibrary(const DriverProfile& profile) {
   const std::string name = profile.name;
   if (name == "PostgreSQL") return ZORVAN_POSTGRES_DRIVER;

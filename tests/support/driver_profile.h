@@ -19,8 +19,8 @@ struct DriverProfile {
   const char* createOptions;
 
   // Characters. The data sources speak Windows-1252. Connection-string attributes for a plain
-  // client that speaks UTF-8 to the same database; empty when the driver converts nothing (the
-  // embedded one stores the bytes it is given).
+  // client that speaks UTF-8 to the same database (servers only: the embedded driver stores the
+  // bytes it is given).
   const char* utf8ClientAttributes;
   // A stored character with no Windows-1252 counterpart, read through the data source: either the
   // replacement the server sends, or (when empty) the SQLSTATE the read fails with.
@@ -40,6 +40,8 @@ struct DriverProfile {
 };
 
 const std::vector<DriverProfile>& DriverProfiles();
+// The profiles of the database servers, for behaviour the embedded database does not have.
+std::vector<DriverProfile> ServerProfiles();
 // The driver library for a profile; empty when it is not installed.
 std::string DriverLibrary(const DriverProfile& profile);
 // Why the profile's tests cannot run here; empty when they can.
@@ -51,3 +53,5 @@ void PrintTo(const DriverProfile& profile, std::ostream* out);
 // A suite of TEST_P bodies, run once per driver.
 #define INSTANTIATE_ON_EVERY_DRIVER(Suite) \
   INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::ValuesIn(DriverProfiles()), ProfileName)
+#define INSTANTIATE_ON_EVERY_SERVER(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Servers, Suite, ::testing::ValuesIn(ServerProfiles()), ProfileName)
