@@ -92,6 +92,8 @@ std::unique_ptr<BindVar> Statement::RemoveStmtBind(int32_t attribute) {
   return TakeOut(stmtBinds, attribute);
 }
 
+std::unique_ptr<BindParam> Statement::RemoveParam(int32_t number) { return TakeOut(params, number); }
+
 void Statement::DropBindVar(bool all) {
   bindVars.erase(std::remove_if(bindVars.begin(), bindVars.end(),
                                 [all](const auto& binding) { return all || binding->Number() != 0; }),

@@ -1,7 +1,81 @@
-// Data-at-execution commands.
-#include "commands/commands.h"
+// Data-at-execution commands: the driver asks for a value by the token it was given at binding
+// (a binding's data buffer), the program answers with the variable it names and sends the value
+// in pieces.
+#include <sqlext.h>
 
-// Not built yet: reachable through the command table, and do nothing.
-void ODBC_LenDataAtExec(PluginBlock* /*block*/) {}
-void ODBC_SQLParamData(PluginBlock* /*block*/) {}
-void ODBC_SQLPutData(PluginBlock* /*block*/) {}
+#include <algorithm>
+#include <cstring>
+
+#include "binding/bind_base.h"
+#include "binding/transfer_status.h"
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "hostapi/params.h"
+#include "hostapi/pointers.h"
+#include "registry/statement.h"
+
+namespace {
+
+// Bytes of character or binary data that a binding's buffer holds after UpdateBuffer: the most
+// the driver may read from it.
+SQLLEN HeldBytes(BindBase& binding) {
+  const VariantAbstract& value = binding.Value();
+  const SQLLEN capacity = value.GetVariantLength();
+  const int32_t length = value.GetStrLen(0);
+  if (length == SQL_NTS) {
+    const char* start = static_cast<const char*>(binding.GetBufferPointer());
+    const void* end = std::memchr(start, '\0', static_cast<size_t>(capacity));
+    return end != nullptr ? static_cast<const char*>(end) - start : capacity;
+  }
+  return std::clamp<SQLLEN>(length, 0, capacity);
+}
+
+// The length that goes with a piece: 0 asks for the value's own, and a length beyond the value
+// is cut to it. Fixed-size C types carry their size in the type, so their length goes as given
+// (the driver looks only at SQL_NULL_DATA and the like there).
+SQLLEN PieceLength(BindBase& binding, int32_t requested) {
+  const int16_t cType = binding.GetCType(0);
+  if (cType != SQL_C_CHAR && cType != SQL_C_BINARY)
+    return requested == 0 ? binding.Value().GetStrLen(0) : requested;
+  const SQLLEN held = HeldBytes(binding);
+  if (requested == 0 || requested == SQL_NTS) return held;
+  return requested > held ? held : requested;
+}
+
+}  // namespace
+
+void ODBC_LenDataAtExec(PluginBlock* block) {
+  // Wraps round as the host's longint arithmetic does; the result goes straight to the host and
+  // leaves a pending error alone.
+  const auto length = static_cast<uint32_t>(PA_GetLongParameter(block, 1));
+  PA_ReturnLong(block, static_cast<int32_t>(static_cast<uint32_t>(SQL_LEN_DATA_AT_EXEC_OFFSET) - length));
+}
+
+void ODBC_SQLParamData(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  SQLPOINTER token = nullptr;
+  const SQLRETURN rc = SQLParamData(statement->Handle(), &token);
+  // A token that is no binding's buffer (none, once the execution is complete) leaves the
+  // pointer as it was.
+  PointerBlock* pointer = PA_GetPointerParameter(block, 2);
+  if (pointer != nullptr) statement->LookupVarPointer(token, pointer);
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLPutData(PluginBlock* block) {
+  const int32_t requested = PA_GetLongParameter(block, 3);
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  // The driver copies the piece during the call: the binding goes when the command returns.
+  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 2), nullptr);
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  // A value that could not be put into the buffer whole is not sent cut.
+  const int16_t status = binding->UpdateBuffer();
+  if (status != kTransferDone) {
+    RaiseTransferFailure(status);
+    return ReportResult(block, SQL_SUCCESS);
+  }
+  ReportResult(block, SQLPutData(statement->Handle(), binding->GetBufferPointer(),
+                                 PieceLength(*binding, requested)));
+}

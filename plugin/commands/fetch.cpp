@@ -1,11 +1,180 @@
-// Binding and fetching commands.
-#include "commands/commands.h"
+// Binding and fetching commands: column and parameter bindings handed to the driver, the fetch and
+// positioning calls with the refresh cycles that make the host variables follow the buffers, and
+// single values fetched in pieces.
+#include <sqlext.h>
 
-// Not built yet: reachable through the command table, and do nothing.
-void ODBC_SQLBindCol(PluginBlock* /*block*/) {}
-void ODBC_SQLBindParameter(PluginBlock* /*block*/) {}
-void ODBC_SQLFetch(PluginBlock* /*block*/) {}
-void ODBC_SQLFetchScroll(PluginBlock* /*block*/) {}
-void ODBC_SQLGetData(PluginBlock* /*block*/) {}
-void ODBC_SQLSetPos(PluginBlock* /*block*/) {}
-void ODBC_SQLBulkOperations(PluginBlock* /*block*/) {}
+#include <algorithm>
+#include <climits>
+
+#include "binding/transfer_status.h"
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "hostapi/params.h"
+#include "hostapi/pointers.h"
+#include "registry/statement.h"
+
+namespace {
+
+template <typename Binding>
+using AddTo = std::unique_ptr<Binding> (Statement::*)(std::unique_ptr<Binding>);
+template <typename Binding>
+using TakeFrom = std::unique_ptr<Binding> (Statement::*)(int32_t);
+
+// Puts a new binding into its list and lets `bind` hand its buffers to the driver. The binding it
+// displaces is deleted only once the driver holds the new buffers. A driver that refuses them
+// still holds the displaced binding's buffers (or none): that binding goes back and the refused
+// one is deleted, so the list always holds what the driver holds.
+template <typename Binding, typename Bind>
+SQLRETURN BindInDriver(Statement& statement, AddTo<Binding> add, TakeFrom<Binding> take,
+                       std::unique_ptr<Binding> binding, Bind bind) {
+  Binding& fresh = *binding;
+  const int32_t number = fresh.Number();
+  std::unique_ptr<Binding> displaced = (statement.*add)(std::move(binding));
+  const SQLRETURN rc = bind(fresh);
+  if (SQL_SUCCEEDED(rc)) return rc;
+  if (displaced)
+    (statement.*add)(std::move(displaced));
+  else
+    (statement.*take)(number);
+  return rc;
+}
+
+// The statement of parameter 1, when the driver may fill or read as many rows of every bound
+// column as the row array size says; null with the error raised otherwise.
+Statement* StatementForRows(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return nullptr;
+  if (!FitsBoundRows(statement->Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement->ColumnRowsBound()))
+    return nullptr;
+  return statement;
+}
+
+// The host values of the bound columns go into their buffers before the driver reads them; false,
+// with the error raised, when one could not be sent as it stands: the driver would write stale or
+// cut values into the row.
+bool SendColumns(Statement& statement) {
+  const int16_t status = statement.UpdateBindVarBuffer();
+  RaiseTransferFailure(status);
+  return status == kTransferDone;
+}
+
+int32_t NarrowLength(SQLLEN length) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(length), INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void ODBC_SQLBindCol(PluginBlock* block) {
+  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  PointerBlock* value = PA_GetPointerParameter(block, 3);
+  if (value == nullptr) {
+    std::unique_ptr<BindVar> unbound = statement->Unbind(column);
+    if (!unbound) return ReportResult(block, SQL_SUCCESS);
+    const SQLRETURN rc =
+        SQLBindCol(statement->Handle(), column, unbound->GetCType(0), nullptr, 0, nullptr);
+    // Still bound in the driver: the buffers must outlive its hold on them.
+    if (!SQL_SUCCEEDED(rc)) statement->AddBindVar(std::move(unbound));
+    return ReportResult(block, rc);
+  }
+  std::unique_ptr<BindVar> binding =
+      BindVar::NewBindVar(value, PA_GetPointerParameter(block, 4), column);
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = BindInDriver<BindVar>(
+      *statement, &Statement::AddBindVar, &Statement::Unbind, std::move(binding),
+      [&](BindVar& bound) {
+        return SQLBindCol(statement->Handle(), column, bound.GetCType(0), bound.GetBufferPointer(),
+                          bound.ElementSize(), bound.Indicators());
+      });
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLBindParameter(PluginBlock* block) {
+  const auto number = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  const int32_t paramType = PA_GetLongParameter(block, 3);
+  const auto sqlType = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 4));
+  // A longint: what a 32-bit SQLULEN would hold.
+  const auto columnSize = static_cast<SQLULEN>(static_cast<uint32_t>(PA_GetLongParameter(block, 5)));
+  const auto digits = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 6));
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  std::unique_ptr<BindParam> binding = BindParam::NewBindParam(
+      PA_GetPointerParameter(block, 7), PA_GetPointerParameter(block, 8), paramType, number);
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = BindInDriver<BindParam>(
+      *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
+      [&](BindParam& bound) {
+        return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(),
+                                bound.GetCType(sqlType), sqlType, columnSize, digits,
+                                bound.GetBufferPointer(), bound.ElementSize(), bound.Indicators());
+      });
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLFetch(PluginBlock* block) {
+  Statement* statement = StatementForRows(block);
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLFetch(statement->Handle());
+  // Whatever the driver answered, SQL_NO_DATA included.
+  RaiseTransferFailure(statement->UpdateBindVar());
+  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLFetchScroll(PluginBlock* block) {
+  const auto orientation = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  const SQLLEN offset = PA_GetLongParameter(block, 3);
+  Statement* statement = StatementForRows(block);
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLFetchScroll(statement->Handle(), orientation, offset);
+  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  RaiseTransferFailure(statement->UpdateBindVar());
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLSetPos(PluginBlock* block) {
+  const auto row = static_cast<SQLSETPOSIROW>(static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2)));
+  const int32_t operation = PA_GetLongParameter(block, 3);
+  const auto lockType = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 4));
+  Statement* statement = StatementForRows(block);
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  if (operation == SQL_UPDATE && !SendColumns(*statement)) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc =
+      SQLSetPos(statement->Handle(), row, static_cast<SQLUSMALLINT>(operation), lockType);
+  if (operation == SQL_REFRESH) RaiseTransferFailure(statement->UpdateBindVar());
+  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLBulkOperations(PluginBlock* block) {
+  const int32_t operation = PA_GetLongParameter(block, 2);
+  Statement* statement = StatementForRows(block);
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  if ((operation == SQL_ADD || operation == SQL_UPDATE_BY_BOOKMARK) && !SendColumns(*statement))
+    return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLBulkOperations(statement->Handle(), static_cast<SQLSMALLINT>(operation));
+  if (operation == SQL_FETCH_BY_BOOKMARK) {
+    RaiseTransferFailure(statement->UpdateBindVar());
+    RaiseTransferFailure(statement->UpdateStmtBindVar());
+  }
+  ReportResult(block, rc);
+}
+
+void ODBC_SQLGetData(PluginBlock* block) {
+  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  // Sized from the variable as it is now; the driver uses its buffers during this call only, and
+  // the binding goes when the command returns.
+  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 3), nullptr);
+  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc =
+      SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),
+                 binding->ElementSize(), binding->Indicators());
+  // A piece of a longer value lands whole: the driver's length (or SQL_NO_TOTAL) tells the program
+  // how much there was, while the transfer stores only what the buffer holds.
+  RaiseTransferFailure(binding->UpdateVar());
+  PA_SetLongParameter(block, 4, NarrowLength(binding->Indicators()[0]));
+  ReportResult(block, rc);
+}

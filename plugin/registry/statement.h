@@ -43,6 +43,8 @@ class Statement {
   std::unique_ptr<BindVar> Unbind(int32_t column);
   // Takes the attribute's target binding out of the list (null when there is none).
   std::unique_ptr<BindVar> RemoveStmtBind(int32_t attribute);
+  // Takes the parameter's binding out of the list (null when there is none).
+  std::unique_ptr<BindParam> RemoveParam(int32_t number);
   // Deletes the column bindings: all of them, or all but the bookmark column's (column 0).
   void DropBindVar(bool all);
   void DropParam();

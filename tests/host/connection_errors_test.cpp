@@ -172,8 +172,9 @@ class NoEnvironmentErrorTest : public ErrorReportingTest {
     ASSERT_EQ(Host().Initialise(-200), 1632);
   }
 };
-INSTANTIATE_TEST_SUITE_P(Embedded, NoEnvironmentErrorTest, ::testing::Values(DriverProfiles()[0]),
-                         ProfileName);
+INSTANTIATE_TEST_SUITE_P(Embedded, NoEnvironmentErrorTest,
+                         ::testing::ValuesIn(DriverParams({DriverProfiles().front()}, false)),
+                         ParamName);
 
 TEST_P(NoEnvironmentErrorTest, TheMissingEnvironmentReachesTheHandler) {
   SetHandler("OnODBCError");

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "server_sources.h"
+#include "variable_store.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ void DriverTest::SetUp() {
     GTEST_SKIP() << reason;
   }
   OdbcTest::SetUp();
+  if (HasFatalFailure()) return;
+  Host().Variables().SetCompiled(GetParam().compiled);
 }
 
 void DriverTest::TearDown() {

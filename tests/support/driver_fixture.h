@@ -1,6 +1,7 @@
 // Module tests run once per driver (see driver_profile.h): the sandbox gets the profile's data
 // source, on a database of the test's own, and DataSource() names it. A driver that cannot run
-// here skips its tests with the reason; under CI=true they fail instead.
+// here skips its tests with the reason; under CI=true they fail instead. The host's database is
+// interpreted or compiled as the parameter says.
 //
 //   class MySuite : public DriverTest {};
 //   TEST_P(MySuite, Something) { ... Connect(AllocConnect()) ... Plain().Query(...) ... }
@@ -14,15 +15,15 @@
 #include "odbc_fixture.h"
 #include "plain_odbc.h"
 
-class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverProfile> {
+class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverParam> {
  protected:
   void SetUp() override;
   void TearDown() override;
   // Adds the server data sources and makes the test's database; an override calls it first.
   void Configure(host::OdbcSandbox& sandbox) override;
 
-  const DriverProfile& Profile() const { return GetParam(); }
-  std::string DataSource() const override { return GetParam().dataSource; }
+  const DriverProfile& Profile() const { return GetParam().profile; }
+  std::string DataSource() const override { return Profile().dataSource; }
   // A plain ODBC connection of the test's own to the same database, for the driver's reference
   // answers; made on first use.
   PlainOdbc& Plain();

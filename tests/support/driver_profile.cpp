@@ -43,8 +43,21 @@ std::string UnavailableReason(const DriverProfile& profile) {
   return state.ready ? "" : std::string(profile.name) + " server: " + state.reason;
 }
 
-std::string ProfileName(const ::testing::TestParamInfo<DriverProfile>& info) {
-  return info.param.name;
+std::vector<DriverParam> DriverParams(const std::vector<DriverProfile>& profiles, bool bothModes) {
+  std::vector<DriverParam> params;
+  for (const DriverProfile& profile : profiles) {
+    params.push_back({profile, false, bothModes});
+    if (bothModes) params.push_back({profile, true, bothModes});
+  }
+  return params;
 }
 
-void PrintTo(const DriverProfile& profile, std::ostream* out) { *out << profile.name; }
+std::string ParamName(const ::testing::TestParamInfo<DriverParam>& info) {
+  std::string name = info.param.profile.name;
+  if (info.param.bothModes) name += info.param.compiled ? "_Compiled" : "_Interpreted";
+  return name;
+}
+
+void PrintTo(const DriverParam& param, std::ostream* out) {
+  *out << ParamName(::testing::TestParamInfo<DriverParam>(param, 0));
+}

@@ -46,12 +46,32 @@ std::vector<DriverProfile> ServerProfiles();
 std::string DriverLibrary(const DriverProfile& profile);
 // Why the profile's tests cannot run here; empty when they can.
 std::string UnavailableReason(const DriverProfile& profile);
-std::string ProfileName(const ::testing::TestParamInfo<DriverProfile>& info);
-// How gtest shows a profile: its name, not its bytes.
-void PrintTo(const DriverProfile& profile, std::ostream* out);
 
-// A suite of TEST_P bodies, run once per driver.
-#define INSTANTIATE_ON_EVERY_DRIVER(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::ValuesIn(DriverProfiles()), ProfileName)
-#define INSTANTIATE_ON_EVERY_SERVER(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Servers, Suite, ::testing::ValuesIn(ServerProfiles()), ProfileName)
+// What a module test runs on: a driver, and the host's database mode where it matters.
+struct DriverParam {
+  DriverProfile profile;
+  bool compiled;
+  bool bothModes;  // shown in the test's name
+};
+std::vector<DriverParam> DriverParams(const std::vector<DriverProfile>& profiles, bool bothModes);
+std::string ParamName(const ::testing::TestParamInfo<DriverParam>& info);
+// How gtest shows a parameter: its name, not its bytes.
+void PrintTo(const DriverParam& param, std::ostream* out);
+
+// A suite of TEST_P bodies on DriverTest, run once per driver (Drivers/Suite.Test/MariaDB), per
+// server only, or per driver in an interpreted and a compiled database
+// (Drivers/Suite.Test/MariaDB_Compiled).
+#define INSTANTIATE_ON_EVERY_DRIVER(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                 \
+                           ::testing::ValuesIn(DriverParams(DriverProfiles(), false)), ParamName)
+#define INSTANTIATE_ON_EVERY_SERVER(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(Servers, Suite,                                                 \
+                           ::testing::ValuesIn(DriverParams(ServerProfiles(), false)), ParamName)
+#define INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Suite)                                   \
+  INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                 \
+                           ::testing::ValuesIn(DriverParams(DriverProfiles(), true)), ParamName)
+// For suites whose SQL is still the embedded database's own.
+#define INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Suite)                                       \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      Embedded, Suite,                                                                     \
+      ::testing::ValuesIn(DriverParams({DriverProfiles().front()}, true)), ParamName)

@@ -1,0 +1,117 @@
+// Values sent in pieces while a statement executes, through the shipped module against the
+// SQLite3 driver, in interpreted and compiled databases.
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "binding_commands.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class DataAtExecution : public BindingCommands {
+ protected:
+  int32_t LenDataAtExec(int32_t length) {
+    auto call = Call();
+    call->AddLong(length);
+    return call->Run(host::kODBC_LenDataAtExec);
+  }
+  int32_t ParamData(int32_t stmt, void* pointer) {
+    auto call = Call();
+    call->AddLong(stmt);
+    call->AddRaw(pointer);
+    return call->Run(host::kODBC_SQLParamData);
+  }
+  int32_t PutData(int32_t stmt, void* value, int32_t length) {
+    auto call = Call();
+    call->AddLong(stmt);
+    call->AddRaw(value);
+    call->AddLong(length);
+    return call->Run(host::kODBC_SQLPutData);
+  }
+  // The variable name a pointer entry designates now, or "" for a field pointer.
+  std::string Designated(void* entry) {
+    const PointerBlock pointer = PointerOf(entry);
+    const int32_t index = pointer.index;  // a packed record's member, read by value
+    EXPECT_EQ(index, -1);
+    if (pointer.pointerClass != 1) return "";
+    return std::string(reinterpret_cast<const char*>(pointer.u.name + 1), pointer.u.name[0]);
+  }
+};
+
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(DataAtExecution);
+
+TEST_P(DataAtExecution, LengthsAreTheDriversOffsetInLongintArithmetic) {
+  const struct {
+    int32_t length, result;
+  } cases[] = {{0, -100}, {1000, -1100}, {-100, 0}, {INT32_MIN, 2147483548}, {INT32_MAX, 2147483549}};
+  for (const auto& c : cases) EXPECT_EQ(LenDataAtExec(c.length), c.result) << c.length;
+}
+
+TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPiecesCut) {
+  Plain().Exec("CREATE TABLE t (a TEXT, b BLOB)");
+  Host().Tables().AddField(2, 1, fieldText);
+  SetVar("blob", host::BlobValue(Host().Handles(), "xx"));
+  SetVar("a length", host::LongintValue(LenDataAtExec(11)));
+  SetVar("b length", host::LongintValue(LenDataAtExec(3)));
+  SetVar("hello", host::TextValue(Host().Handles(), "hello"));
+  SetVar("you", host::TextValue(Host().Handles(), " you!!!"));
+  // A string array's first row has no length of its own (SQL_NTS): its terminator gives it.
+  SetVar("end", host::StringArray(Host().Handles(), 10, {"", "!?"}));
+  SetVar("bytes", host::BlobValue(Host().Handles(), std::string("\x01\x00\x02", 3)));
+  SetVar("somewhere", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?, ?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, PointerToField(2, 1), Ptr("a length"), 11),
+            SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 2, 0, SQL_LONGVARBINARY, Ptr("blob"), Ptr("b length"), 3), SQL_SUCCESS);
+
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  void* which = Ptr("somewhere");
+  EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
+  const PointerBlock field = PointerOf(which);
+  const int32_t designated[] = {field.pointerClass, field.u.tableField.table, field.u.tableField.field};
+  EXPECT_EQ(designated[0], 0);
+  EXPECT_EQ(designated[1], 2);
+  EXPECT_EQ(designated[2], 1);
+  // The driver stops at the announced total by itself: what it was asked to read shows in the trace.
+  Trace();
+  EXPECT_EQ(PutData(stmt, Ptr("hello"), 0), SQL_SUCCESS);  // its own length
+  EXPECT_NE(Trace().find("StrLen = 5\n"), std::string::npos);
+  EXPECT_EQ(PutData(stmt, Ptr("you"), 4), SQL_SUCCESS);  // the first 4 bytes
+  EXPECT_NE(Trace().find("StrLen = 4\n"), std::string::npos);
+  EXPECT_EQ(PutData(stmt, Ptr("end"), 100), SQL_SUCCESS);  // cut to the 2 it has
+  EXPECT_NE(Trace().find("StrLen = 2\n"), std::string::npos);
+
+  EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
+  EXPECT_EQ(Designated(which), "blob");
+  EXPECT_EQ(PutData(stmt, Ptr("bytes"), 1000), SQL_SUCCESS);
+  EXPECT_NE(Trace().find("StrLen = 3\n"), std::string::npos);
+  // The execution completes: no token, so the pointer keeps what it designated.
+  EXPECT_EQ(ParamData(stmt, which), SQL_SUCCESS);
+  EXPECT_EQ(Designated(which), "blob");
+  EXPECT_EQ(Plain().Query("SELECT a, hex(b) FROM t"), (Rows{{"hello you!?", "010002"}}));
+}
+
+TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCall) {
+  SetVar("somewhere", host::LongintValue(0));
+  SetVar("text", host::TextValue(Host().Handles(), "text"));
+  const int32_t stmt = AllocStmt();
+  void* which = Ptr("somewhere");
+  Trace();
+  EXPECT_EQ(ParamData(15999, which), 11003);
+  EXPECT_EQ(Designated(which), "somewhere");
+  EXPECT_EQ(PutData(15999, Ptr("text"), 0), 11003);
+  EXPECT_EQ(PutData(stmt, PointerToTable(2), 0), 11011);
+  EXPECT_EQ(PutData(stmt, NilPointer(), 0), 11011);
+  EXPECT_EQ(host::TraceCalls(Trace()), 0);
+  // A nil designation still asks the driver, whose answer (nothing is being executed) stands.
+  EXPECT_EQ(ParamData(stmt, NilPointer()), SQL_ERROR);
+  EXPECT_NE(Trace().find("SQLParamData"), std::string::npos);
+  EXPECT_EQ(ParamData(stmt, which), SQL_ERROR);
+  EXPECT_EQ(Designated(which), "somewhere");
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Column bindings and the fetch and positioning commands through the shipped module, against the
+// SQLite3 driver, in interpreted and compiled databases.
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "binding_commands.h"
+
+namespace {
+
+using host::TraceCalls;
+
+constexpr int32_t kBadID = 11003;
+constexpr int32_t kTooManyRows = 11018;
+
+class Fetching : public BindingCommands {
+ protected:
+  // t holds ids 1..rows with v = id * 10.
+  int32_t Numbers(int32_t rows) {
+    Table(rows, "INTEGER", [](int32_t id) { return std::to_string(id * 10); });
+    return AllocStmt();
+  }
+};
+
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Fetching);
+
+TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall) {
+  SetVar("n", host::LongintValue(0));
+  const int32_t stmt = Numbers(1);
+  Trace();
+  EXPECT_EQ(BindCol(15999, 1, Ptr("n")), kBadID);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLFetch, 15999), kBadID);
+  EXPECT_EQ(Bulk(15999, SQL_ADD), kBadID);
+  EXPECT_EQ(FetchScroll(15999, SQL_FETCH_NEXT), kBadID);
+  EXPECT_EQ(SetPos(15999, 1, SQL_POSITION), kBadID);
+  int32_t length = 0;
+  EXPECT_EQ(GetData(15999, 1, Ptr("n"), &length), kBadID);
+  EXPECT_EQ(length, -77);
+  EXPECT_EQ(BindCol(stmt, 1, NilPointer()), SQL_SUCCESS);
+  EXPECT_EQ(TraceCalls(Trace()), 0);
+}
+
+TEST_P(Fetching, ScalarsTakeEachRowAndNoDataStillRefreshesFromTheBuffers) {
+  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT, price REAL)");
+  Plain().Exec("INSERT INTO t VALUES (1, 'one', 1.5), (2, NULL, NULL)");
+  SetVar("id", host::LongintValue(0));
+  SetVar("name", host::TextValue(Host().Handles(), ""));
+  SetVar("price", host::RealValue(0));
+  SetVar("null", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("name"), Ptr("null")), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 3, Ptr("price")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, name, price FROM t ORDER BY id"), SQL_SUCCESS);
+
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("id"), 1);
+  EXPECT_EQ(TextVar("name"), "one");
+  EXPECT_EQ(Long("null"), 3);
+  EXPECT_EQ(host::RealOf(Var("price")), 1.5);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("id"), 2);
+  EXPECT_EQ(Long("null"), SQL_NULL_DATA);
+  EXPECT_EQ(TextVar("name"), "");
+
+  SetVar("id", host::LongintValue(-5));
+  SetVar("null", host::LongintValue(-5));
+  EXPECT_EQ(Fetch(stmt), SQL_NO_DATA);
+  EXPECT_EQ(Long("id"), 2);
+  EXPECT_EQ(Long("null"), SQL_NULL_DATA);
+}
+
+TEST_P(Fetching, ARebindWritesOnlyTheNewVariableAndAnUnbindReleasesTheColumnInTheDriver) {
+  const int32_t stmt = Numbers(3);
+  SetVar("n", host::LongintValue(0));
+  SetVar("s", host::TextValue(Host().Handles(), ""));
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("n")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), 10);
+
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("s")), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), 10);
+  EXPECT_EQ(TextVar("s"), "20");
+
+  Trace();
+  EXPECT_EQ(BindCol(stmt, 2, NilPointer()), SQL_SUCCESS);
+  const std::string trace = Trace();
+  EXPECT_EQ(TraceCalls(trace), 1);
+  EXPECT_NE(trace.find("Target Value = (nil)"), std::string::npos) << trace;
+  // The released buffers are the driver's no longer: a fetch writing into them would show under
+  // the sanitizers.
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(TextVar("s"), "20");
+}
+
+TEST_P(Fetching, ABindingTheDriverRefusesLeavesTheEarlierOneBoundAndRefreshed) {
+  const int32_t stmt = Numbers(2);
+  SetVar("n", host::LongintValue(0));
+  SetVar("other", host::NewArray(Host().Handles(), kindArrayOther, 0));
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("n")), SQL_SUCCESS);
+  // A kind without a C type: the driver manager refuses the binding.
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("other")), SQL_ERROR);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), 10);
+  EXPECT_EQ(Count("other"), 0);
+  // Refused on a column bound to nothing: nothing stays bound, a nil unbinds nothing.
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("other")), SQL_ERROR);
+  Trace();
+  EXPECT_EQ(BindCol(stmt, 1, NilPointer()), SQL_SUCCESS);
+  EXPECT_EQ(TraceCalls(Trace()), 0);
+}
+
+TEST_P(Fetching, ArraysGrowByEachFetchAndFillWholeBlocks) {
+  const int32_t stmt = Numbers(25);
+  SetVar("one", host::NewArray(Host().Handles(), kindArrayLongint, 0));
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("one")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(Count("one"), 3);
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(LongAt("one", i), i * 10);
+
+  // Blocks of 10 into 10-element arrays: the last block is partial (5 rows).
+  const int32_t block = AllocStmt();
+  SetVar("ids", host::NewArray(Host().Handles(), kindArrayLongint, 10));
+  SetVar("vs", host::NewArray(Host().Handles(), kindArrayText, 10));
+  SetVar("rows", host::LongintValue(0));
+  EXPECT_EQ(BindCol(block, 1, Ptr("ids")), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(block, 2, Ptr("vs")), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(block, SQL_ATTR_ROW_ARRAY_SIZE, 10), SQL_SUCCESS);
+  EXPECT_EQ(SetAttrTarget(block, SQL_ATTR_ROWS_FETCHED_PTR, "rows"), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(block, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(FetchScroll(block, SQL_FETCH_NEXT), SQL_SUCCESS);
+  EXPECT_EQ(Long("rows"), 10);
+  ASSERT_EQ(Count("ids"), 20);
+  for (int32_t i = 1; i <= 10; ++i) {
+    EXPECT_EQ(LongAt("ids", 10 + i), i);
+    EXPECT_EQ(host::TextElementOf(Host(), Var("vs"), 10 + i), std::to_string(i * 10));
+  }
+  EXPECT_EQ(Fetch(block), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(block), SQL_SUCCESS);
+  EXPECT_EQ(Long("rows"), 5);
+  SetVar("rows", host::LongintValue(-1));
+  EXPECT_EQ(Fetch(block), SQL_NO_DATA);
+  EXPECT_NE(Long("rows"), -1);  // the attribute target is refreshed all the same
+  ASSERT_EQ(Count("ids"), 50);
+  for (int32_t i = 21; i <= 25; ++i) EXPECT_EQ(LongAt("ids", 10 + i), i);
+}
+
+TEST_P(Fetching, ARowArraySizeBeyondABoundArrayIsRefusedBeforeTheDriverWrites) {
+  const int32_t stmt = Numbers(30);
+  SetVar("small", host::NewArray(Host().Handles(), kindArrayLongint, 5));
+  SetVar("big", host::NewArray(Host().Handles(), kindArrayLongint, 20));
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("big")), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("small")), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, 5), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Count("small"), 10);
+  // Raised after binding: every command that lets the driver touch the rows refuses.
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, 6), SQL_SUCCESS);
+  Trace();
+  EXPECT_EQ(Fetch(stmt), kTooManyRows);
+  EXPECT_EQ(FetchScroll(stmt, SQL_FETCH_NEXT), kTooManyRows);
+  EXPECT_EQ(SetPos(stmt, 0, SQL_REFRESH), kTooManyRows);
+  EXPECT_EQ(Bulk(stmt, SQL_ADD), kTooManyRows);
+  const std::string trace = Trace();
+  EXPECT_EQ(trace.find("SQLFetch"), std::string::npos);
+  EXPECT_EQ(trace.find("SQLSetPos"), std::string::npos);
+  EXPECT_EQ(trace.find("SQLBulkOperations"), std::string::npos);
+  EXPECT_EQ(Count("small"), 10);
+  // Unbinding the small array lets the block fetch go ahead.
+  EXPECT_EQ(BindCol(stmt, 2, NilPointer()), SQL_SUCCESS);
+  // Every fetch appends the binding's 20 rows: the first left 20 + 20 elements.
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(Count("big"), 60);
+  EXPECT_EQ(LongAt("big", 41), 6);
+  EXPECT_EQ(LongAt("big", 46), 11);
+}
+
+TEST_P(Fetching, ColumnsBoundToFieldsAndIndicatorArraysSeeNulls) {
+  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT)");
+  Plain().Exec("INSERT INTO t VALUES (7, 'seven'), (8, NULL)");
+  Host().Tables().AddField(2, 1, fieldLongint);
+  Host().Tables().AddField(2, 2, fieldText);
+  SetVar("names", host::NewArray(Host().Handles(), kindArrayText, 0));
+  SetVar("nulls", host::NewArray(Host().Handles(), kindArrayLongint, 0));
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(BindCol(stmt, 1, PointerToField(2, 1)), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 2, PointerToField(2, 2)), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, name FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Host().Tables().Value(2, 1).longint, 7);
+  EXPECT_EQ(Host().Tables().Text(2, 2), "seven");
+
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("names"), Ptr("nulls")), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Host().Tables().Value(2, 1).longint, 8);
+  ASSERT_EQ(Count("nulls"), 1);
+  EXPECT_EQ(LongAt("nulls", 1), SQL_NULL_DATA);
+  EXPECT_EQ(host::TextElementOf(Host(), Var("names"), 1), "");
+}
+
+TEST_P(Fetching, AFetchWhoseValuesCannotReachTheHostIsNotReportedAsSuccess) {
+  const int32_t stmt = Numbers(2);
+  // The driver takes a picture array's binding, but no value reaches such an array.
+  SetVar("pictures", host::NewArray(Host().Handles(), kindArrayPicture, 0));
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("pictures")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), 11007);
+  EXPECT_EQ(FetchScroll(stmt, SQL_FETCH_NEXT), 11007);
+  EXPECT_EQ(Fetch(stmt), 11007);  // SQL_NO_DATA, and the refresh still fails
+  EXPECT_EQ(Count("pictures"), 0);
+}
+
+TEST_P(Fetching, ScrollOrientationsOnAStaticCursor) {
+  const int32_t stmt = Numbers(5);
+  SetVar("id", host::LongintValue(0));
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id FROM t ORDER BY id"), SQL_SUCCESS);
+  const struct {
+    int32_t orientation, offset, result, id;
+  } steps[] = {
+      {SQL_FETCH_LAST, 0, SQL_SUCCESS, 5},     {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 4},
+      {SQL_FETCH_ABSOLUTE, 2, SQL_SUCCESS, 2}, {SQL_FETCH_RELATIVE, 2, SQL_SUCCESS, 4},
+      {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},    {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
+      {SQL_FETCH_ABSOLUTE, 9, SQL_NO_DATA, 2},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(FetchScroll(stmt, step.orientation, step.offset), step.result) << step.orientation;
+    EXPECT_EQ(Long("id"), step.id) << step.orientation << " " << step.offset;
+  }
+}
+
+TEST_P(Fetching, PositionedUpdatesSendTheHostValuesAndRefreshesBringTheRowBack) {
+  const int32_t stmt = Numbers(3);
+  SetVar("id", host::LongintValue(0));
+  SetVar("v", host::LongintValue(0));
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("v")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+
+  SetVar("v", host::LongintValue(99));
+  EXPECT_EQ(SetPos(stmt, 1, SQL_UPDATE), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 1"),
+            (std::vector<std::vector<std::string>>{{"99"}}));
+  // The driver answers a refresh from its copy of the result: that row comes back into both.
+  SetVar("id", host::LongintValue(0));
+  SetVar("v", host::LongintValue(0));
+  EXPECT_EQ(SetPos(stmt, 1, SQL_REFRESH), SQL_SUCCESS);
+  EXPECT_EQ(Long("id"), 1);
+  EXPECT_NE(Long("v"), 0);
+  // A plain positioning moves no value.
+  SetVar("v", host::LongintValue(-1));
+  EXPECT_EQ(SetPos(stmt, 1, SQL_POSITION), SQL_SUCCESS);
+  EXPECT_EQ(Long("v"), -1);
+
+  // A bulk add sends the host values as a new row; the driver's refusal of another operation
+  // is the program's to see.
+  SetVar("id", host::LongintValue(7));
+  SetVar("v", host::LongintValue(70));
+  EXPECT_EQ(Bulk(stmt, SQL_ADD), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 7"),
+            (std::vector<std::vector<std::string>>{{"70"}}));
+  EXPECT_EQ(Bulk(stmt, SQL_UPDATE_BY_BOOKMARK), SQL_ERROR);
+  EXPECT_EQ(Long("v"), 70);
+}
+
+}  // namespace
