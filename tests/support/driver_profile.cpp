@@ -4,20 +4,63 @@
 
 #include "server_sources.h"
 
+namespace {
+
+DriverProfile SqliteProfile() {
+  DriverProfile p;
+  p.name = "SQLite";
+  p.dataSource = p.blockDataSource = "ZorvanDemo";
+  return p;
+}
+
+DriverProfile PostgresProfile() {
+  DriverProfile p;
+  p.name = "PostgreSQL";
+  p.dataSource = "ZorvanPostgres";
+  p.serverKey = "POSTGRES";
+  p.adminDataSource = "ZorvanPostgresAdmin";
+  p.createDatabase = "CREATE DATABASE ";
+  p.createOptions = " ENCODING 'UTF8'";
+  p.blockDataSource = "ZorvanPostgresBlocks";
+  p.utf8ClientAttributes = ";ConnSettings={SET client_encoding TO 'UTF8'}";
+  p.unmappableState = "22P05";
+  p.sleepTenSeconds = "SELECT pg_sleep(10)";
+  p.otherSessions =
+      "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+      "pg_backend_pid()";
+  p.endSession = "SELECT pg_terminate_backend({})";
+  p.readsInBlocks = true;
+  p.rowCountIsTotalAfterParamArray = false;
+  p.statusArrayMarksRefusedRow = true;
+  p.scrollableAttribute = false;
+  p.queryTimeoutState = "57014";
+  return p;
+}
+
+DriverProfile MariadbProfile() {
+  DriverProfile p;
+  p.name = "MariaDB";
+  p.dataSource = p.blockDataSource = "ZorvanMariaDB";  // it holds every result whole
+  p.serverKey = "MARIADB";
+  p.adminDataSource = "ZorvanMariaDBAdmin";
+  p.createDatabase = "CREATE DATABASE ";
+  p.createOptions = " CHARACTER SET utf8mb4";
+  p.utf8ClientAttributes = ";CHARSET=utf8mb4";
+  p.unmappableReadsAs = "?";
+  p.beginTransaction = "START TRANSACTION";
+  p.sleepTenSeconds = "SELECT SLEEP(10)";
+  p.otherSessions =
+      "SELECT id FROM information_schema.processlist WHERE db = DATABASE() AND id <> "
+      "CONNECTION_ID()";
+  p.endSession = "KILL CONNECTION {}";
+  return p;
+}
+
+}  // namespace
+
 const std::vector<DriverProfile>& DriverProfiles() {
-  static const std::vector<DriverProfile> profiles = {
-      {"SQLite", "ZorvanDemo", "", "", "", "",
-       "", "", "",
-       true, 2, "25000", true, "", "HY008"},
-      {"PostgreSQL", "ZorvanPostgres", "POSTGRES", "ZorvanPostgresAdmin", "CREATE DATABASE ",
-       " ENCODING 'UTF8'",
-       ";ConnSettings={SET client_encoding TO 'UTF8'}", "", "22P05",
-       false, 0, "", false, "57014", "HY008"},
-      {"MariaDB", "ZorvanMariaDB", "MARIADB", "ZorvanMariaDBAdmin", "CREATE DATABASE ",
-       " CHARACTER SET utf8mb4",
-       ";CHARSET=utf8mb4", "?", "",
-       true, 0, "", true, "", "HY018"},
-  };
+  static const std::vector<DriverProfile> profiles = {SqliteProfile(), PostgresProfile(),
+                                                      MariadbProfile()};
   return profiles;
 }
 

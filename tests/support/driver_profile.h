@@ -9,32 +9,49 @@
 #include <vector>
 
 struct DriverProfile {
-  const char* name;        // in test names: Drivers/Suite.Test/PostgreSQL
-  const char* dataSource;  // in the sandbox: what tests connect to
+  const char* name = "";        // in test names: Drivers/Suite.Test/PostgreSQL
+  const char* dataSource = "";  // in the sandbox: what tests connect to
   // The server's key in the run's state file, and the data source where a test's own database is
   // made; both empty for the embedded database, which is a file of the test's own.
-  const char* serverKey;
-  const char* adminDataSource;
-  const char* createDatabase;  // followed by the name of the database, then createOptions
-  const char* createOptions;
+  const char* serverKey = "";
+  const char* adminDataSource = "";
+  const char* createDatabase = "";  // followed by the name of the database, then createOptions
+  const char* createOptions = "";
+  // A data source on the same database whose driver reads a result from the server in blocks
+  // of 10 rows, where it can.
+  const char* blockDataSource = "";
 
   // Characters. The data sources speak Windows-1252. Connection-string attributes for a plain
   // client that speaks UTF-8 to the same database (servers only: the embedded driver stores the
   // bytes it is given).
-  const char* utf8ClientAttributes;
+  const char* utf8ClientAttributes = "";
   // A stored character with no Windows-1252 counterpart, read through the data source: either the
   // replacement the server sends, or (when empty) the SQLSTATE the read fails with.
-  const char* unmappableReadsAs;
-  const char* unmappableState;
+  const char* unmappableReadsAs = "";
+  const char* unmappableState = "";
+
+  // SQL that differs.
+  const char* beginTransaction = "BEGIN";
+  const char* sleepTenSeconds = "";  // a statement that runs that long
+  // The sessions on the test's database other than the asking one, and the statement that ends
+  // one, its ID in place of {}.
+  const char* otherSessions = "";
+  const char* endSession = "";
 
   // Quirks, as observed with these drivers.
-  bool rowCountIsTotalAfterParamArray;  // psqlODBC answers 1 after an array execution
-  int rowsKeptWhenThirdOfFiveFails;     // of a parameter array whose third row fails
-  const char* disconnectInTransactionState;  // "" when the driver rolls back and disconnects
-  bool scrollableAttribute;  // SQL_ATTR_CURSOR_SCROLLABLE works; else set SQL_CURSOR_STATIC
-  const char* queryTimeoutState;  // what a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports;
-                                  // empty when the attribute is not supported
-  const char* cancelRunningState;  // SQLCancel during a running statement
+  bool rowCountIsTotalAfterParamArray = true;  // psqlODBC answers 1 after an array execution
+  // Whether a parameter array's row that the server refuses shows SQL_PARAM_ERROR: the SQLite3
+  // driver writes no statuses then, MariaDB's fills every status with bytes of 1 (257).
+  bool statusArrayMarksRefusedRow = false;
+  bool readsInBlocks = false;  // on blockDataSource: else the driver holds every result whole
+  // What SQLDisconnect answers with a transaction the program began in SQL; empty when the driver
+  // rolls it back and disconnects. (The SQLite3 driver refuses, 25000, only for one it began
+  // itself with autocommit off.)
+  const char* disconnectInTransactionState = "";
+  bool scrollableAttribute = true;  // SQL_ATTR_CURSOR_SCROLLABLE works; else SQL_CURSOR_STATIC
+  // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
+  // stop statements by it.
+  const char* queryTimeoutState = "";
 
   bool Embedded() const { return *serverKey == '\0'; }
 };
