@@ -114,3 +114,19 @@ SQLUINTEGER PlainOdbc::InfoNumber(SQLUSMALLINT type) {
   EXPECT_TRUE(SQL_SUCCEEDED(rc)) << type;
   return narrow ? small : number;
 }
+
+std::string PlainOdbc::ColumnType(SQLSMALLINT sqlType, int length) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+  std::string type;
+  if (SQL_SUCCEEDED(SQLGetTypeInfo(stmt, sqlType)) && SQL_SUCCEEDED(SQLFetch(stmt))) {
+    bool failed = false;
+    type = ColumnText(stmt, 1, &failed);
+    const std::string parameters = ColumnText(stmt, 6, &failed);  // CREATE_PARAMS
+    if (length > 0 && parameters != "NULL" && !parameters.empty() &&
+        type.find('(') == std::string::npos)
+      type += "(" + std::to_string(length) + ")";
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return type;
+}

@@ -25,6 +25,9 @@ class PlainOdbc {
   // What SQLGetInfo answers, as text or as a number.
   std::string InfoText(SQLUSMALLINT type);
   SQLUINTEGER InfoNumber(SQLUSMALLINT type);
+  // The driver's first type name for an SQL type (SQLGetTypeInfo), with a length of `length`
+  // (when not 0) where the type takes one: what a CREATE TABLE names. Empty when it has none.
+  std::string ColumnType(SQLSMALLINT sqlType, int length);
 
  private:
   // Runs `sql` and reads every row into `rows`; on failure returns the SQLSTATE, else "".
