@@ -135,6 +135,7 @@ start_one() {
       } >>"$state"
       return 0
     fi
+    reason=${reason//"$password"/...}  # a server's log line must not carry the password out
     stop_dir "$dir"
   done
   echo "${name}_REASON=$reason" >>"$state"
