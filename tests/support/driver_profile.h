@@ -1,5 +1,6 @@
 // The drivers the module tests run on, and what differs between them that the driver cannot be
-// asked (what it can be asked, tests ask through PlainOdbc: SQLGetInfo, SQLGetTypeInfo).
+// asked (what it can be asked, tests ask it through PlainOdbc: its type names, its own answer
+// to the same call).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -96,25 +96,6 @@ std::string PlainOdbc::FailingState(const std::string& sql) {
   return failure;
 }
 
-std::string PlainOdbc::InfoText(SQLUSMALLINT type) {
-  char text[256] = {0};
-  SQLSMALLINT length = 0;
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(dbc_, type, text, sizeof text, &length))) << type;
-  return text;
-}
-
-SQLUINTEGER PlainOdbc::InfoNumber(SQLUSMALLINT type) {
-  // A few answers are 16 bits wide, the others 32: read each at its own width.
-  SQLUINTEGER number = 0;
-  SQLUSMALLINT small = 0;
-  const bool narrow = type == SQL_TXN_CAPABLE || type == SQL_CURSOR_COMMIT_BEHAVIOR ||
-                      type == SQL_MAX_CONCURRENT_ACTIVITIES;
-  const SQLRETURN rc = narrow ? SQLGetInfo(dbc_, type, &small, sizeof small, nullptr)
-                              : SQLGetInfo(dbc_, type, &number, sizeof number, nullptr);
-  EXPECT_TRUE(SQL_SUCCEEDED(rc)) << type;
-  return narrow ? small : number;
-}
-
 std::string PlainOdbc::ColumnType(SQLSMALLINT sqlType, int length) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);

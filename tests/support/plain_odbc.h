@@ -22,9 +22,6 @@ class PlainOdbc {
   void Exec(const std::string& sql);
   // Runs `sql` and reads all its rows, which must fail somewhere: the SQLSTATE it fails with.
   std::string FailingState(const std::string& sql);
-  // What SQLGetInfo answers, as text or as a number.
-  std::string InfoText(SQLUSMALLINT type);
-  SQLUINTEGER InfoNumber(SQLUSMALLINT type);
   // The driver's first type name for an SQL type (SQLGetTypeInfo), with a length of `length`
   // (when not 0) where the type takes one: what a CREATE TABLE names. Empty when it has none.
   std::string ColumnType(SQLSMALLINT sqlType, int length);
