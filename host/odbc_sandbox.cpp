@@ -97,6 +97,13 @@ OdbcSandbox::~OdbcSandbox() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+void OdbcSandbox::AppendTemplate(const std::string& configDir, const std::string& templateName,
+                                 const std::string& file,
+                                 const std::vector<std::pair<std::string, std::string>>& values) {
+  const std::string path = folder_ + "/" + file;
+  WriteFile(path, ReadFile(path) + "\n" + Fill(ReadFile(configDir + "/" + templateName), values));
+}
+
 std::string OdbcSandbox::TakeTrace() {
   std::ifstream in(traceFile_, std::ios::binary);
   if (!in) return "";

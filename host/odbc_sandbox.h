@@ -31,6 +31,11 @@ class OdbcSandbox {
   OdbcSandbox& operator=(const OdbcSandbox&) = delete;
 
   const std::string& Folder() const { return folder_; }
+  // Appends the template `configDir/templateName`, its placeholders filled with `values`, to the
+  // sandbox's `file` ("odbc.ini" or "odbcinst.ini"). Throws std::runtime_error when it cannot.
+  void AppendTemplate(const std::string& configDir, const std::string& templateName,
+                      const std::string& file,
+                      const std::vector<std::pair<std::string, std::string>>& values);
   const std::string& DatabasePath() const { return database_; }
 
   // What the driver manager traced since the last call; empty without a trace. The trace holds

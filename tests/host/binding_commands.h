@@ -1,5 +1,5 @@
 // Binding, fetching and data-at-execution commands as one-line calls, in an interpreted or a
-// compiled database (the test's parameter), on the sandbox's SQLite database.
+// compiled database (the test's parameter).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,13 +18,8 @@
 #include "values.h"
 #include "variable_store.h"
 
-class BindingCommands : public StatementTest, public ::testing::WithParamInterface<bool> {
+class BindingCommands : public StatementTest {
  protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    Host().Variables().SetCompiled(GetParam());
-  }
-
   void TearDown() override {
     tables_.clear();
     StatementTest::TearDown();

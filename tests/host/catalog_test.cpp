@@ -173,8 +173,9 @@ class CatalogCommands : public StatementTest {
     return rows;
   }
 };
+INSTANTIATE_ON_EMBEDDED(CatalogCommands);
 
-TEST_F(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
+TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
   for (const CatalogCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     SQLHSTMT plain = SQL_NULL_HSTMT;
@@ -203,7 +204,7 @@ TEST_F(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
   }
 }
 
-TEST_F(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
+TEST_P(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
   // Without rows to compare, the comparison above would hold for a command that lists nothing.
   auto rows = [&](const char* what) {
     for (const CatalogCase& c : Cases())
@@ -240,7 +241,7 @@ std::vector<std::string> TracedArguments(const std::string& trace) {
   return arguments;
 }
 
-TEST_F(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
+TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
   const std::string null = "[NULL]";
   const std::string empty = "[][length = 0 (SQL_NTS)]";
   // Case number in Cases(), and how each argument is traced (the end of its line).
@@ -276,7 +277,7 @@ TEST_F(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableName
   }
 }
 
-TEST_F(CatalogCommands, AnUnknownStatementIdMakesNoOdbcCall) {
+TEST_P(CatalogCommands, AnUnknownStatementIdMakesNoOdbcCall) {
   Trace();
   for (const CatalogCase& c : Cases()) EXPECT_EQ(RunCatalog(15999, c), kBadID) << c.what;
   EXPECT_EQ(TraceCalls(Trace()), 0);

@@ -1,6 +1,6 @@
 // How the connection and environment commands report: the result, and the program's error
 // handler (run for SQL_ERROR and for plug-in errors) or, without one, an alert for plug-in
-// errors. Through the shipped module, against the SQLite3 driver.
+// errors. Through the shipped module, on every driver.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "method_registry.h"
-#include "odbc_fixture.h"
+#include "driver_fixture.h"
 #include "values.h"
 
 namespace {
@@ -28,10 +28,11 @@ struct Case {
   std::vector<std::string> alerts;  // with none
 };
 
-class ErrorReportingTest : public OdbcTest {
+class ErrorReportingTest : public DriverTest {
  protected:
   void SetUp() override {
-    OdbcTest::SetUp();
+    DriverTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Host().Methods().Add("OnODBCError", [this](const std::vector<PA_Variable>& parameters) {
       EXPECT_EQ(parameters.size(), 2u);
       if (parameters.size() == 2)
@@ -95,9 +96,11 @@ class ErrorReportingTest : public OdbcTest {
          {},
          {}},
         {"no more data",
-         [this] {
-           DataSources(SQL_FETCH_FIRST);
-           return DataSources(SQL_FETCH_NEXT);
+         [this] {  // past the last of the sandbox's data sources
+           int32_t result = DataSources(SQL_FETCH_FIRST);
+           for (int next = 0; next < 20 && result == SQL_SUCCESS; ++next)
+             result = DataSources(SQL_FETCH_NEXT);
+           return result;
          },
          SQL_NO_DATA,
          {},
@@ -119,7 +122,9 @@ class ErrorReportingTest : public OdbcTest {
   std::vector<Report> handled_;
 };
 
-TEST_F(ErrorReportingTest, WithAHandlerItReceivesTheCodeAndMessageAndNoAlertIsShown) {
+INSTANTIATE_ON_EVERY_DRIVER(ErrorReportingTest);
+
+TEST_P(ErrorReportingTest, WithAHandlerItReceivesTheCodeAndMessageAndNoAlertIsShown) {
   SetHandler("OnODBCError");
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -131,7 +136,7 @@ TEST_F(ErrorReportingTest, WithAHandlerItReceivesTheCodeAndMessageAndNoAlertIsSh
   }
 }
 
-TEST_F(ErrorReportingTest, WithoutAHandlerOnlyPluginErrorsShowAnAlert) {
+TEST_P(ErrorReportingTest, WithoutAHandlerOnlyPluginErrorsShowAnAlert) {
   // Set, then removed with an empty name: the same as never set.
   SetHandler("OnODBCError");
   SetHandler("");
@@ -145,7 +150,7 @@ TEST_F(ErrorReportingTest, WithoutAHandlerOnlyPluginErrorsShowAnAlert) {
 }
 
 // A handler that calls commands itself: they do not report the error being handled again.
-TEST_F(ErrorReportingTest, CommandsTheHandlerCallsReportOnlyTheirOwnErrors) {
+TEST_P(ErrorReportingTest, CommandsTheHandlerCallsReportOnlyTheirOwnErrors) {
   std::vector<int32_t> nested;
   Host().Methods().Add("Recover", [&](const std::vector<PA_Variable>&) {
     nested.push_back(GetOdbcVersion());
@@ -158,7 +163,7 @@ TEST_F(ErrorReportingTest, CommandsTheHandlerCallsReportOnlyTheirOwnErrors) {
   EXPECT_TRUE(Host().Alerts().empty());
 }
 
-// Initialised with -200 only: the plug-in has no ODBC environment.
+// Initialised with -200 only: the plug-in has no ODBC environment, and so reaches no driver.
 class NoEnvironmentErrorTest : public ErrorReportingTest {
  protected:
   bool InitialiseOnSetUp() const override { return false; }
@@ -167,15 +172,18 @@ class NoEnvironmentErrorTest : public ErrorReportingTest {
     ASSERT_EQ(Host().Initialise(-200), 1632);
   }
 };
+INSTANTIATE_TEST_SUITE_P(Embedded, NoEnvironmentErrorTest,
+                         ::testing::ValuesIn(DriverParams({DriverProfiles().front()}, false)),
+                         ParamName);
 
-TEST_F(NoEnvironmentErrorTest, TheMissingEnvironmentReachesTheHandler) {
+TEST_P(NoEnvironmentErrorTest, TheMissingEnvironmentReachesTheHandler) {
   SetHandler("OnODBCError");
   EXPECT_EQ(GetOdbcVersion(), 11016);
   EXPECT_EQ(handled_, (std::vector<Report>{{11016, "Failed to retrieve environment handle"}}));
   EXPECT_TRUE(Host().Alerts().empty());
 }
 
-TEST_F(NoEnvironmentErrorTest, CommandsReportTheMissingEnvironment) {
+TEST_P(NoEnvironmentErrorTest, CommandsReportTheMissingEnvironment) {
   auto alloc = Call();
   alloc->AddLong(77);
   EXPECT_EQ(alloc->Run(host::kODBC_SQLAllocConnect), SQL_INVALID_HANDLE);

@@ -16,12 +16,8 @@ constexpr int32_t kBadID = 11003;
 
 int32_t CountOf(const PA_Variable& array) { return array.u.array.count; }
 
-class ConnectionInfo : public StatementTest, public ::testing::WithParamInterface<bool> {
+class ConnectionInfo : public StatementTest {
  protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    Host().Variables().SetCompiled(GetParam());
-  }
   // A command whose parameters are longints and, last, a pointer to variable `name`.
   int32_t RunWith(int32_t selector, std::initializer_list<int32_t> longs, const std::string& name) {
     auto call = Call();
@@ -43,8 +39,7 @@ class ConnectionInfo : public StatementTest, public ::testing::WithParamInterfac
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, ConnectionInfo, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(ConnectionInfo);
 
 TEST_P(ConnectionInfo, InformationLandsInTheKindOfVariableThatAsksForIt) {
   const std::string name = PlainInfoString(SQL_DBMS_NAME);

@@ -1,5 +1,6 @@
-// Connection and environment commands through the shipped module, against the SQLite3 ODBC
-// driver behind the build's driver manager, in a private ODBC configuration.
+// Connection and environment commands through the shipped module, behind the build's driver
+// manager in a private ODBC configuration: what the driver manager answers on the sandbox's own
+// entries, and what each driver answers on its data source.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "odbc_fixture.h"
+#include "driver_fixture.h"
 #include "odbc_trace.h"
 
 namespace {
@@ -37,6 +38,8 @@ std::string SandboxDriverAttributes() {
 }
 
 using ConnectionTest = OdbcTest;
+class ConnectionOnDriver : public DriverTest {};
+INSTANTIATE_ON_EVERY_DRIVER(ConnectionOnDriver);
 
 TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10001);
@@ -45,16 +48,18 @@ TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10003);
 }
 
-TEST_F(ConnectionTest, ConnectsToTheEmbeddedDataSourceAndDisconnects) {
+TEST_P(ConnectionOnDriver, ConnectsToTheDataSourceAndDisconnects) {
   const int32_t id = AllocConnect();
   Trace();
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
   const std::string connect = Trace();
   EXPECT_TRUE(TraceShows(connect, "SQLConnect"));
-  EXPECT_NE(connect.find(OdbcSandbox::kDataSource), std::string::npos);
+  EXPECT_NE(connect.find(DataSource()), std::string::npos);
   EXPECT_TRUE(TraceDiagnostics(connect).empty());
   // The driver opened (and so made) the database file that the data source names.
-  EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
+  if (Profile().Embedded()) {
+    EXPECT_TRUE(std::filesystem::exists(Sandbox().DatabasePath()));
+  }
 
   EXPECT_EQ(EndTran(SQL_HANDLE_DBC, id), SQL_SUCCESS);
   EXPECT_EQ(Disconnect(id), SQL_SUCCESS);
@@ -135,7 +140,7 @@ TEST_F(ConnectionTest, UnregisteredIdIsRefusedWithoutOutputOrDriverCall) {
   }
 }
 
-TEST_F(ConnectionTest, DisconnectKillsTheIdWhateverTheDriverAnswers) {
+TEST_P(ConnectionOnDriver, DisconnectKillsTheIdWhateverTheDriverAnswers) {
   struct Case {
     const char* name;
     bool connect;
@@ -160,7 +165,7 @@ constexpr bool kNullHandleTraced = true;
 constexpr bool kNullHandleTraced = false;
 #endif
 
-TEST_F(ConnectionTest, EndTranChoosesTheHandleByType) {
+TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
   const int32_t open = OpenConnection();
   struct Case {
     int32_t type;
@@ -341,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
       return "Length" + std::to_string(entry.param.length);
     });
 
-TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
+TEST_P(ConnectionOnDriver, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
   const int32_t id = OpenConnection();
   struct Case {
     std::size_t length;
@@ -368,37 +373,53 @@ TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
   }
 }
 
-TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
+TEST_P(ConnectionOnDriver, BrowseConnectReportsWhatTheDriverAnswers) {
+  const std::string request = "DSN=" + DataSource();
+  // The driver's own answer to the same request, on a connection of the test's own.
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string in = request;
+  SQLCHAR out[16000] = {0};
+  SQLSMALLINT outLength = 0;
+  const SQLRETURN expected = SQLBrowseConnect(dbc, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                              out, sizeof out, &outLength);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+
   const int32_t id = AllocConnect();
-  const struct {
-    std::string request;
-    const char* lengthSent;
-    const char* diagnostic;
-  } cases[] = {
-      // This driver offers no browsing; the driver manager refuses on its behalf.
-      {std::string("DSN=") + OdbcSandbox::kDataSource, "[length = 14]", "IM001"},
-      // Longer than a 16-bit length can say: the longest one goes on, never a negative one (the
-      // driver manager then reads a data source name too long to be one).
-      {"DSN=" + std::string(40000, 'x'), "[length = 32767]", "IM012"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.request.size());
-    Trace();
-    auto call = Call();
-    call->AddLong(id);
-    call->AddText(c.request);
-    call->AddText("left over");
-    EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
-    const std::string trace = Trace();
-#ifndef ZORVAN_IODBC
-    // The length is read in unixODBC's trace format.
-    EXPECT_NE(trace.find(c.lengthSent), std::string::npos);
-#endif
-    EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{c.diagnostic});
-    EXPECT_EQ(call->Text(3), "");
+  auto call = Call();
+  call->AddLong(id);
+  call->AddText(request);
+  call->AddText("left over");
+  EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), expected);
+  // Refused (these drivers offer no browsing: the driver manager says so), the text is emptied.
+  EXPECT_EQ(call->Text(3), SQL_SUCCEEDED(expected) || expected == SQL_NEED_DATA
+                               ? std::string(reinterpret_cast<char*>(out))
+                               : std::string());
+  if (expected == SQL_ERROR) {
+    EXPECT_EQ(Connect(id), SQL_SUCCESS);  // the connection stays registered
   }
-  // The connection stays registered.
-  EXPECT_EQ(Connect(id), SQL_SUCCESS);
+
+  // Longer than a 16-bit length can say: the longest one goes on, never a negative one (the
+  // driver manager then reads a data source name too long to be one).
+  const std::string longRequest = "DSN=" + std::string(40000, 'x');
+  Trace();
+  auto longCall = Call();
+  longCall->AddLong(AllocConnect());
+  longCall->AddText(longRequest);
+  longCall->AddText("left over");
+  EXPECT_EQ(longCall->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
+  const std::string trace = Trace();
+#ifndef ZORVAN_IODBC
+  // The length is read in unixODBC's trace format.
+  EXPECT_NE(trace.find("[length = 32767]"), std::string::npos);
+#endif
+  EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{"IM012"});
+  EXPECT_EQ(longCall->Text(3), "");
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ class DataAtExecution : public BindingCommands {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, DataAtExecution, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(DataAtExecution);
 
 TEST_P(DataAtExecution, LengthsAreTheDriversOffsetInLongintArithmetic) {
   const struct {

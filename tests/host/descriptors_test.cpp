@@ -43,8 +43,9 @@ class Descriptors : public StatementTest {
   SQLHDESC ipd_ = SQL_NULL_HDESC;
   int32_t stmt_ = 0;
 };
+INSTANTIATE_ON_EMBEDDED(Descriptors);
 
-TEST_F(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
+TEST_P(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
   const struct {
     int16_t record;
     int16_t field;
@@ -72,7 +73,7 @@ TEST_F(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
   }
 }
 
-TEST_F(Descriptors, SetFieldByValueAsThePlainDescriptorTakesIt) {
+TEST_P(Descriptors, SetFieldByValueAsThePlainDescriptorTakesIt) {
   const SQLRETURN expected =
       SQLSetDescField(ipd_, 1, SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(SQL_INTEGER), 0);
   SQLSMALLINT after = 0;
@@ -84,7 +85,7 @@ TEST_F(Descriptors, SetFieldByValueAsThePlainDescriptorTakesIt) {
   EXPECT_EQ(host::LongintOf(Var("got")), after);
 }
 
-TEST_F(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
+TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
   SQLCHAR name[256] = {0};
   SQLSMALLINT nameLength = 0, type = 0, subType = 0, precision = 0, scale = 0, nullable = 0;
   SQLLEN length = 0;
@@ -111,14 +112,14 @@ TEST_F(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
   EXPECT_EQ(unknown->Long(4), -77);
 }
 
-TEST_F(Descriptors, AnUnknownStatementGetsBadIDAndNothingWritten) {
+TEST_P(Descriptors, AnUnknownStatementGetsBadIDAndNothingWritten) {
   SetVar("n", host::LongintValue(-5));
   for (int32_t selector : {host::kODBC_SQLGetDescField, host::kODBC_SQLSetDescField})
     EXPECT_EQ(DescField(selector, 0, SQL_DESC_COUNT, "n", 15999), kBadID) << selector;
   EXPECT_EQ(host::LongintOf(Var("n")), -5);
 }
 
-TEST_F(Descriptors, TheProcessedCountFieldIsHeldOnlyWhenTheDriverTakesIt) {
+TEST_P(Descriptors, TheProcessedCountFieldIsHeldOnlyWhenTheDriverTakesIt) {
   // The driver's own count for a parameter set of three whose second row fails.
   Plain().Exec("CREATE TABLE reference (a INTEGER PRIMARY KEY)");
   SQLHSTMT plain = SQL_NULL_HSTMT;

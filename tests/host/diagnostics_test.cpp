@@ -42,13 +42,8 @@ Record PlainRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number) {
           std::string(reinterpret_cast<char*>(message.data()), static_cast<std::size_t>(length))};
 }
 
-class Diagnostics : public StatementTest, public ::testing::WithParamInterface<bool> {
+class Diagnostics : public StatementTest {
  protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    Host().Variables().SetCompiled(GetParam());
-  }
-
   Record DiagRec(int32_t type, int32_t id, int32_t number) {
     auto call = Call();
     call->AddLong(type);
@@ -100,8 +95,7 @@ class Diagnostics : public StatementTest, public ::testing::WithParamInterface<b
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, Diagnostics, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Diagnostics);
 
 TEST_P(Diagnostics, RecordsOfAFailedStatementAreTheDriversAndThereIsNoSecond) {
   const int32_t stmt = AllocStmt();

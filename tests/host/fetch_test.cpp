@@ -24,8 +24,7 @@ class Fetching : public BindingCommands {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, Fetching, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Fetching);
 
 TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall) {
   SetVar("n", host::LongintValue(0));

@@ -28,11 +28,10 @@ std::ostream& operator<<(std::ostream& out, const Description& d) {
   return out << d.name << " " << d.type << " " << d.size << " " << d.digits << " " << d.nullable;
 }
 
-class Metadata : public StatementTest, public ::testing::WithParamInterface<bool> {
+class Metadata : public StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    Host().Variables().SetCompiled(GetParam());
     Plain().Exec("CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(20), c REAL)");
     Plain().Exec("INSERT INTO t VALUES (1, 'x', 2.5)");
   }
@@ -67,8 +66,7 @@ class Metadata : public StatementTest, public ::testing::WithParamInterface<bool
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, Metadata, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Metadata);
 
 TEST_P(Metadata, DescribeColGivesWhatTheDriverDescribes) {
   const int32_t stmt = AllocStmt();

@@ -18,8 +18,7 @@ constexpr int32_t kTooManyRows = 11018;
 
 class Parameters : public BindingCommands {};
 
-INSTANTIATE_TEST_SUITE_P(Modes, Parameters, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Parameters);
 
 TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
   Plain().Exec("CREATE TABLE t (type INTEGER, v INTEGER)");
@@ -208,8 +207,7 @@ class GettingData : public BindingCommands {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, GettingData, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(GettingData);
 
 TEST_P(GettingData, ALongTextArrivesInPiecesEachWholeWithTheDriversLengths) {
   const std::string text(600, 'a');

@@ -232,8 +232,7 @@ class RoundTrips : public BindingCommands {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, RoundTrips, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(RoundTrips);
 
 TEST_P(RoundTrips, EveryKindComesBackAsItWent) {
   for (const RoundTrip& c : Cases()) Run(c);

@@ -13,12 +13,8 @@ namespace {
 
 constexpr int32_t kValueDoesNotFit = 11017;
 
-class StatementAttributes : public StatementTest, public ::testing::WithParamInterface<bool> {
+class StatementAttributes : public StatementTest {
  protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    Host().Variables().SetCompiled(GetParam());
-  }
   int32_t SetAttr(int32_t stmt, int32_t attribute, const std::string& name) {
     return RunWith(host::kODBC_SQLSetStmtAttr, stmt, attribute, name);
   }
@@ -53,8 +49,7 @@ class StatementAttributes : public StatementTest, public ::testing::WithParamInt
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, StatementAttributes, ::testing::Values(false, true),
-                         [](const auto& mode) { return mode.param ? "Compiled" : "Interpreted"; });
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(StatementAttributes);
 
 TEST_P(StatementAttributes, ANumberGoesByValueAndComesBackIntoEachNumericKind) {
   const int32_t stmt = AllocStmt();

@@ -1,5 +1,5 @@
-// Statement lifecycle and execution commands through the shipped module, against the SQLite3
-// driver; the driver's own answers, asked through plain ODBC, are the reference.
+// Statement lifecycle and execution commands through the shipped module, on every driver; the
+// driver's own answers, asked through plain ODBC, are the reference.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -39,7 +39,9 @@ class StatementCommands : public StatementTest {
   std::vector<int32_t> handled_;
 };
 
-TEST_F(StatementCommands, IdsCountFrom15001AcrossConnectionsAndAreNeverHandedOutAgain) {
+INSTANTIATE_ON_EVERY_DRIVER(StatementCommands);
+
+TEST_P(StatementCommands, IdsCountFrom15001AcrossConnectionsAndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocStmt(), 15001);
   EXPECT_EQ(AllocStmt(OpenConnection()), 15002);
   EXPECT_EQ(FreeStmt(15001, SQL_DROP), SQL_SUCCESS);
@@ -52,7 +54,7 @@ TEST_F(StatementCommands, IdsCountFrom15001AcrossConnectionsAndAreNeverHandedOut
   EXPECT_EQ(call->Long(2), 0);
 }
 
-TEST_F(StatementCommands, ADroppedStatementIsNeverHandedToTheDriverManagerAgain) {
+TEST_P(StatementCommands, ADroppedStatementIsNeverHandedToTheDriverManagerAgain) {
   const int32_t dropped = AllocStmt();
   const int32_t other = AllocStmt();
   EXPECT_EQ(FreeStmt(dropped, SQL_DROP), SQL_SUCCESS);
@@ -67,7 +69,7 @@ TEST_F(StatementCommands, ADroppedStatementIsNeverHandedToTheDriverManagerAgain)
   EXPECT_EQ(ExecDirect(other, "SELECT 1"), SQL_SUCCESS);
 }
 
-TEST_F(StatementCommands, ExecutesDirectlyAndPrepared) {
+TEST_P(StatementCommands, ExecutesDirectlyAndPrepared) {
   const int32_t stmt = AllocStmt();
   EXPECT_EQ(ExecDirect(stmt, "CREATE TABLE t (a INTEGER, b TEXT)"), SQL_SUCCESS);
   EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, NULL)"), SQL_SUCCESS);
@@ -100,7 +102,7 @@ TEST_F(StatementCommands, ExecutesDirectlyAndPrepared) {
   EXPECT_EQ(OnStatement(host::kODBC_SQLCancel, stmt), SQL_SUCCESS);
 }
 
-TEST_F(StatementCommands, AnEmptyTextReachesTheDriverAsLengthZero) {
+TEST_P(StatementCommands, AnEmptyTextReachesTheDriverAsLengthZero) {
   const int32_t stmt = AllocStmt();
   Trace();
   const int32_t result = ExecDirect(stmt, "");
@@ -114,7 +116,7 @@ TEST_F(StatementCommands, AnEmptyTextReachesTheDriverAsLengthZero) {
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
 }
 
-TEST_F(StatementCommands, ASyntaxErrorRunsTheHandlerAndLeavesTheDriversDiagnostics) {
+TEST_P(StatementCommands, ASyntaxErrorRunsTheHandlerAndLeavesTheDriversDiagnostics) {
   SetHandler();
   const int32_t stmt = AllocStmt();
   Trace();
@@ -122,11 +124,20 @@ TEST_F(StatementCommands, ASyntaxErrorRunsTheHandlerAndLeavesTheDriversDiagnosti
   EXPECT_EQ(handled_, std::vector<int32_t>{SQL_ERROR});
   EXPECT_FALSE(TraceDiagnostics(Trace()).empty());
   handled_.clear();
-  EXPECT_EQ(Prepare(stmt, "SELECT * FROM no_such_table"), SQL_ERROR);
+  // A driver that prepares on the server fails here; psqlODBC only when the statement runs.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLCHAR missing[] = "SELECT * FROM no_such_table";
+  const bool failsOnPrepare = SQLPrepare(plain, missing, SQL_NTS) == SQL_ERROR;
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_EQ(Prepare(stmt, "SELECT * FROM no_such_table"), failsOnPrepare ? SQL_ERROR : SQL_SUCCESS);
+  if (!failsOnPrepare) {
+    EXPECT_EQ(Execute(stmt), SQL_ERROR);
+  }
   EXPECT_EQ(handled_, std::vector<int32_t>{SQL_ERROR});
 }
 
-TEST_F(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnknownId) {
+TEST_P(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnknownId) {
   const int32_t stmt = AllocStmt();
   for (int32_t selector :
        {host::kODBC_SQLRowCount, host::kODBC_SQLNumResultCols, host::kODBC_SQLNumParams}) {
@@ -148,7 +159,7 @@ TEST_F(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnk
   }
 }
 
-TEST_F(StatementCommands, CursorNamesGoToTheDriverAndComeBackTerminated) {
+TEST_P(StatementCommands, CursorNamesGoToTheDriverAndComeBackTerminated) {
   const int32_t stmt = AllocStmt();
   // The driver's own verdict on naming a cursor is the reference (the SQLite3 driver has none).
   SQLHSTMT plain = SQL_NULL_HSTMT;
@@ -181,7 +192,7 @@ TEST_F(StatementCommands, CursorNamesGoToTheDriverAndComeBackTerminated) {
   EXPECT_EQ(unknown->String(2), "kept");
 }
 
-TEST_F(StatementCommands, FreeStmtOptionsAndOneTheDriverRejects) {
+TEST_P(StatementCommands, FreeStmtOptionsAndOneTheDriverRejects) {
   const int32_t stmt = AllocStmt();
   EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);
   for (int32_t option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS})
@@ -194,7 +205,7 @@ TEST_F(StatementCommands, FreeStmtOptionsAndOneTheDriverRejects) {
 
 namespace {
 
-TEST_F(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
+TEST_P(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
   const int32_t stmt = AllocStmt();
   SetVar("size", host::LongintValue(10));
   SetVar("got", host::LongintValue(0));
@@ -215,7 +226,7 @@ TEST_F(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
 
 namespace {
 
-TEST_F(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
+TEST_P(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
   const int32_t connection = OpenConnection();
   const int32_t statements[] = {AllocStmt(connection), AllocStmt(connection), AllocStmt(connection)};
   EXPECT_EQ(ExecDirect(statements[0], "SELECT 1"), SQL_SUCCESS);  // a cursor left open

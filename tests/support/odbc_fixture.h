@@ -22,9 +22,11 @@ class OdbcTest : public PluginTest {
 
   // A new connection ID (the command must succeed).
   int32_t AllocConnect();
+  // The data source tests connect to unless they name one.
+  virtual std::string DataSource() const { return host::OdbcSandbox::kDataSource; }
   // ODBC_SQLConnect's result for a data source, with no user name and no password.
-  int32_t Connect(int32_t connectionID,
-                  const std::string& dataSource = host::OdbcSandbox::kDataSource);
+  int32_t Connect(int32_t connectionID) { return Connect(connectionID, DataSource()); }
+  int32_t Connect(int32_t connectionID, const std::string& dataSource);
   // A connected ID.
   int32_t OpenConnection();
   int32_t Disconnect(int32_t connectionID);

@@ -9,6 +9,7 @@ void PluginTest::SetUp() {
 }
 
 void PluginTest::TearDown() {
+  if (!host_) return;  // skipped before the host was made
   // A released handle used again, or released twice, is a fault whatever the test looked at.
   EXPECT_EQ(host_->Handles().StaleUses(), 0u) << "requests on handles already released";
   EXPECT_EQ(host_->Handles().LockedCount(), 0u) << "blocks left locked";

@@ -1,52 +1,22 @@
-// Tests of statement commands: a connected ID on the sandbox's SQLite database, the statement
-// commands as one-line calls, pointer parameters that live as long as the test, and a plain ODBC
-// connection of the test's own to the same database, which answers the reference questions.
+// Tests of statement commands, once per driver: a connected ID on the profile's database, the
+// statement commands as one-line calls, and pointer parameters that live as long as the test.
 #pragma once
 
-#include <sql.h>
-
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "odbc_fixture.h"
+#include "driver_fixture.h"
 #include "pointers.h"
 #include "values.h"
 #include "variable_store.h"
 
-// Plain ODBC, outside the plug-in: what the driver itself answers.
-class PlainOdbc {
- public:
-  // Connects with the driver file and database path, through the driver manager the test
-  // process links. Fails the test when it cannot.
-  PlainOdbc(const std::string& driver, const std::string& database);
-  ~PlainOdbc();
-  PlainOdbc(const PlainOdbc&) = delete;
-  PlainOdbc& operator=(const PlainOdbc&) = delete;
-
-  SQLHDBC Connection() const { return dbc_; }
-  using Rows = std::vector<std::vector<std::string>>;
-  // Runs `sql`; returns its rows, every column read as text ("NULL" for a NULL).
-  Rows Query(const std::string& sql);
-  // The rows of the result set that `run` leaves on a new statement (a catalog call), read the
-  // same way; `run` must succeed (`what` names it in a failure).
-  Rows RowsOf(const std::function<SQLRETURN(SQLHSTMT)>& run, const std::string& what);
-  // Runs `sql`, which must succeed.
-  void Exec(const std::string& sql);
-
- private:
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
-
-class StatementTest : public OdbcTest {
+class StatementTest : public DriverTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   int32_t Conn() const { return connection_; }
-  PlainOdbc& Plain();
 
   // A new statement ID on `connectionID` (the sandbox's connection by default); must succeed.
   int32_t AllocStmt(int32_t connectionID = 0);
@@ -70,6 +40,5 @@ class StatementTest : public OdbcTest {
   // The parameter copies the pointer record: the plug-in reads and rewrites the copy.
   void* Keep(const PointerBlock* pointer);
   int32_t connection_ = 0;
-  std::unique_ptr<PlainOdbc> plain_;
   std::vector<std::unique_ptr<host::PointerParameter>> pointers_;
 };

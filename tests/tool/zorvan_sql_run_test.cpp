@@ -450,7 +450,7 @@ TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
 TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {
   host::OdbcSandbox sandbox(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false);
   {
-    PlainOdbc plain(ZORVAN_SQLITE_DRIVER, sandbox.DatabasePath());
+    PlainOdbc plain(std::string("DRIVER=") + ZORVAN_SQLITE_DRIVER + ";Database=" + sandbox.DatabasePath() + ";");
     plain.Exec("select 1");
   }
   EXPECT_EQ(sandbox.TakeTrace(), "");

@@ -1,0 +1,232 @@
+// Faults a program meets with database servers, through the shipped module on each driver: the
+// server ending a session in the middle of a block fetch, a transaction open at disconnect, a
+// statement stopped by its query timeout, a cancel on an open cursor, and a row of a parameter
+// array that the server refuses. The driver's own answers through plain ODBC are the reference.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "binding_commands.h"
+#include "odbc_trace.h"
+
+namespace {
+
+using host::TraceDiagnostics;
+using Rows = std::vector<std::vector<std::string>>;
+
+class Faults : public BindingCommands {
+ protected:
+  // t holds ids 1..rows with v = id * 10.
+  void Numbers(int32_t rows) {
+    Table(rows, "INTEGER", [](int32_t id) { return std::to_string(id * 10); });
+  }
+  // Ends every session on the test's database but the reference connection's, as a server going
+  // away does to them, and waits until the server has let them go.
+  void EndOtherSessions() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const Rows sessions = Plain().Query(Profile().otherSessions);
+      if (sessions.empty()) return;
+      for (const auto& session : sessions) {
+        std::string sql = Profile().endSession;
+        sql.replace(sql.find("{}"), 2, session.at(0));
+        Plain().Exec(sql);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the other sessions did not end";
+  }
+};
+INSTANTIATE_ON_EVERY_DRIVER(Faults);
+
+class ServerFaults : public Faults {};
+INSTANTIATE_ON_EVERY_SERVER(ServerFaults);
+
+TEST_P(ServerFaults, ASessionEndedInABlockFetchFailsCleanlyAndKeepsTheRowsFetched) {
+  Numbers(95);
+  const int32_t conn = AllocConnect();
+  ASSERT_EQ(Connect(conn, Profile().blockDataSource), SQL_SUCCESS);
+  const int32_t stmt = AllocStmt(conn);
+  SetVar("ids", host::NewArray(Host().Handles(), kindArrayLongint, 10));
+  SetVar("rows", host::LongintValue(0));
+  ASSERT_EQ(BindCol(stmt, 1, Ptr("ids")), SQL_SUCCESS);
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, 10), SQL_SUCCESS);
+  ASSERT_EQ(SetAttrTarget(stmt, SQL_ATTR_ROWS_FETCHED_PTR, "rows"), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "SELECT id FROM t ORDER BY id"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+
+  EndOtherSessions();
+  int32_t blocks = 1;
+  int32_t result = SQL_SUCCESS;
+  while (blocks < 20 && (result = Fetch(stmt)) == SQL_SUCCESS) ++blocks;
+  if (Profile().readsInBlocks) {
+    EXPECT_EQ(result, SQL_ERROR);
+  } else {
+    EXPECT_EQ(result, SQL_NO_DATA);  // the rest of the result was on the client already
+  }
+  // Every block fetched before stays in the array, which grows by a block per fetch.
+  const int32_t fetched = std::min(10 * blocks, 95);
+  ASSERT_GE(Count("ids"), 10 + fetched);
+  for (int32_t id = 1; id <= fetched; ++id) EXPECT_EQ(LongAt("ids", 10 + id), id);
+
+  // The connection is gone: its commands fail, and no crash follows.
+  EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_ERROR);
+  auto alloc = Call();
+  alloc->AddLong(conn);
+  alloc->AddLong(0);
+  if (alloc->Run(host::kODBC_SQLAllocStmt) == SQL_SUCCESS) {  // MariaDB's driver refuses
+    EXPECT_EQ(ExecDirect(alloc->Long(2), "SELECT 1"), SQL_ERROR);
+  }
+  Disconnect(conn);
+  // A new connection works.
+  EXPECT_EQ(ExecDirect(AllocStmt(OpenConnection()), "SELECT id FROM t WHERE id = 1"), SQL_SUCCESS);
+}
+
+TEST_P(Faults, ATransactionOpenAtDisconnectIsNeverCommitted) {
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  const int32_t conn = OpenConnection();
+  const int32_t stmt = AllocStmt(conn);
+  ASSERT_EQ(ExecDirect(stmt, Profile().beginTransaction), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (1)"), SQL_SUCCESS);
+  Trace();
+  const std::string refused = Profile().disconnectInTransactionState;
+  EXPECT_EQ(Disconnect(conn), refused.empty() ? SQL_SUCCESS : SQL_ERROR);
+  if (!refused.empty()) {
+    const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(diagnostics.front().substr(0, 5), refused);
+  }
+  EXPECT_EQ(Connect(conn), 11003);  // the ID died all the same
+  EXPECT_EQ(Plain().Query("SELECT id FROM t"), Rows{});
+  if (refused.empty()) {
+    Plain().Exec("INSERT INTO t VALUES (1)");  // rolled back: nothing holds the row any more
+  }
+}
+
+TEST_P(Faults, AQueryTimeoutStopsALongStatementWhereTheDriverSupportsIt) {
+  const int32_t stmt = AllocStmt();
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  const SQLRETURN expected =
+      SQLSetStmtAttr(plain, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, 1), expected);
+  const std::string stopped = Profile().queryTimeoutState;
+  if (stopped.empty()) return;  // the driver does not stop statements by it
+  Trace();
+  EXPECT_EQ(ExecDirect(stmt, Profile().sleepTenSeconds), SQL_ERROR);
+  const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics.front().substr(0, 5), stopped);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);  // the statement stays usable
+}
+
+TEST_P(Faults, ACancelOnAnOpenCursorAnswersAsTheDriverDoes) {
+  Numbers(3);
+  const std::string select = "SELECT id FROM t ORDER BY id";
+  // The driver's answers to a cancel after the first row, then to what a program does next.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  std::string text = select;
+  SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  SQLFetch(plain);
+  std::vector<SQLRETURN> expected = {SQLCancel(plain), SQLFetch(plain), SQLCloseCursor(plain)};
+  expected.push_back(SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS));
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  SetVar("id", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, select), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  std::vector<int32_t> answered = {OnStatement(host::kODBC_SQLCancel, stmt)};
+  answered.push_back(Fetch(stmt));
+  if (SQL_SUCCEEDED(answered.back())) {
+    EXPECT_EQ(Long("id"), 2);  // the cursor went on
+  }
+  answered.push_back(OnStatement(host::kODBC_SQLCloseCursor, stmt));
+  answered.push_back(ExecDirect(stmt, select));
+  EXPECT_EQ(answered, std::vector<int32_t>(expected.begin(), expected.end()));
+  // psqlODBC leaves the statement unusable (HY010, a cursor still open); it can be dropped.
+  EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+}
+
+// Five rows whose third repeats the first's key, through plain ODBC: the driver's own verdict.
+struct ArrayOutcome {
+  SQLRETURN result;
+  SQLULEN processed;
+  std::vector<SQLUSMALLINT> statuses;
+};
+
+ArrayOutcome PlainArrayInsert(SQLHDBC connection, const std::string& table,
+                              const std::vector<int32_t>& keys) {
+  const auto rows = static_cast<SQLULEN>(keys.size());
+  // Zeros, as in a new host array: a driver may leave them alone.
+  ArrayOutcome outcome{SQL_ERROR, 0, std::vector<SQLUSMALLINT>(keys.size(), 0)};
+  std::vector<SQLINTEGER> ids(keys.begin(), keys.end());
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, connection, &stmt);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, outcome.statuses.data(), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &outcome.processed, 0);
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, ids.data(), 0, nullptr);
+  std::string insert = "INSERT INTO " + table + " VALUES (?)";
+  outcome.result = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return outcome;
+}
+
+TEST_P(Faults, ARowOfAParameterArrayTheServerRefusesShowsInTheStatusArray) {
+  const std::vector<int32_t> keys = {1, 2, 1, 4, 5};
+  const auto rows = static_cast<int32_t>(keys.size());
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY)");
+  const ArrayOutcome expected = PlainArrayInsert(Plain().Connection(), "r", keys);
+
+  PA_Variable ids = host::NewArray(Host().Handles(), kindArrayLongint, rows);
+  for (int32_t i = 0; i < rows; ++i) host::PutElement<int32_t>(ids, i + 1, keys[i]);
+  SetVar("ids", ids);
+  SetVar("statuses", host::NewArray(Host().Handles(), kindArrayInteger, rows));
+  SetVar("done", host::LongintValue(-1));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(BindParam(stmt, 1, 0, 0, Ptr("ids")), SQL_SUCCESS);
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_PARAMSET_SIZE, rows), SQL_SUCCESS);
+  ASSERT_EQ(SetAttrTarget(stmt, SQL_ATTR_PARAM_STATUS_PTR, "statuses"), SQL_SUCCESS);
+  ASSERT_EQ(SetAttrTarget(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, "done"), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?)"), expected.result);
+
+  EXPECT_EQ(Plain().Query("SELECT id FROM t ORDER BY id"),
+            Plain().Query("SELECT id FROM r ORDER BY id"));
+  EXPECT_EQ(Long("done"), static_cast<int32_t>(expected.processed));
+  // The status array grows by a block of statuses per execution.
+  ASSERT_EQ(Count("statuses"), 2 * rows);
+  bool refusedRow = false;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int16_t status = host::ElementOf<int16_t>(Var("statuses"), rows + i + 1);
+    EXPECT_EQ(status, expected.statuses[i]) << "row " << i + 1;
+    refusedRow = refusedRow || status == SQL_PARAM_ERROR;
+  }
+  EXPECT_EQ(refusedRow, Profile().statusArrayMarksRefusedRow) << "whether a row shows refused";
+}
+
+TEST_P(Faults, TheRowCountAfterAParameterArrayIsTheDriversOwn) {
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  PA_Variable ids = host::NewArray(Host().Handles(), kindArrayLongint, 5);
+  for (int32_t i = 1; i <= 5; ++i) host::PutElement<int32_t>(ids, i, i);
+  SetVar("ids", ids);
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(BindParam(stmt, 1, 0, 0, Ptr("ids")), SQL_SUCCESS);
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_PARAMSET_SIZE, 5), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  auto call = Call();
+  call->AddLong(stmt);
+  call->AddLong(-77);
+  EXPECT_EQ(call->Run(host::kODBC_SQLRowCount), SQL_SUCCESS);
+  EXPECT_EQ(call->Long(2), Profile().rowCountIsTotalAfterParamArray ? 5 : 1);
+  EXPECT_EQ(Plain().Query("SELECT COUNT(*) FROM t"), Rows{{"5"}});
+}
+
+}  // namespace

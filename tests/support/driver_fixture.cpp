@@ -1,0 +1,59 @@
+#include "driver_fixture.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "server_sources.h"
+#include "variable_store.h"
+
+namespace {
+
+bool RunsInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+// Tests run in parallel on one server: each works in a database of its own.
+std::string NewDatabaseName() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "zt_" + std::to_string(getpid()) + "_" + std::to_string(now % 1000000);
+}
+
+}  // namespace
+
+void DriverTest::SetUp() {
+  const std::string reason = UnavailableReason(Profile());
+  if (!reason.empty()) {
+    if (RunsInCi()) FAIL() << reason;
+    GTEST_SKIP() << reason;
+  }
+  OdbcTest::SetUp();
+  if (HasFatalFailure()) return;
+  Host().Variables().SetCompiled(GetParam().compiled);
+}
+
+void DriverTest::TearDown() {
+  plain_.reset();
+  OdbcTest::TearDown();
+}
+
+void DriverTest::Configure(host::OdbcSandbox& sandbox) {
+  if (Profile().Embedded()) return;
+  const std::string database = NewDatabaseName();
+  host::AddServerSources(sandbox, ZORVAN_CONFIG_DIR,
+                         {ZORVAN_POSTGRES_DRIVER, ZORVAN_MARIADB_DRIVER}, database);
+  PlainOdbc admin(std::string("DSN=") + Profile().adminDataSource);
+  admin.Exec(Profile().createDatabase + database + Profile().createOptions);
+}
+
+PlainOdbc& DriverTest::Plain() {
+  if (!plain_) plain_ = PlainWith("");
+  return *plain_;
+}
+
+std::unique_ptr<PlainOdbc> DriverTest::PlainWith(const std::string& attributes) {
+  return std::make_unique<PlainOdbc>("DSN=" + DataSource() + attributes);
+}

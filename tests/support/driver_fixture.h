@@ -1,0 +1,35 @@
+// Module tests run once per driver (see driver_profile.h): the sandbox gets the profile's data
+// source, on a database of the test's own, and DataSource() names it. A driver that cannot run
+// here skips its tests with the reason; under CI=true they fail instead. The host's database is
+// interpreted or compiled as the parameter says.
+//
+//   class MySuite : public DriverTest {};
+//   TEST_P(MySuite, Something) { ... Connect(AllocConnect()) ... Plain().Query(...) ... }
+//   INSTANTIATE_ON_EVERY_DRIVER(MySuite);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "driver_profile.h"
+#include "odbc_fixture.h"
+#include "plain_odbc.h"
+
+class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverParam> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Adds the server data sources and makes the test's database; an override calls it first.
+  void Configure(host::OdbcSandbox& sandbox) override;
+
+  const DriverProfile& Profile() const { return GetParam().profile; }
+  std::string DataSource() const override { return Profile().dataSource; }
+  // A plain ODBC connection of the test's own to the same database, for the driver's reference
+  // answers; made on first use.
+  PlainOdbc& Plain();
+  // Another plain connection to the same database, with more connection-string attributes.
+  std::unique_ptr<PlainOdbc> PlainWith(const std::string& attributes);
+
+ private:
+  std::unique_ptr<PlainOdbc> plain_;
+};
