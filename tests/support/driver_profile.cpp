@@ -37,7 +37,7 @@ DriverProfile PostgresProfile() {
   return p;
 }
 
-DriverProfile MariadbProfile() {
+[[maybe_unused]] DriverProfile MariadbProfile() {
   DriverProfile p;
   p.name = "MariaDB";
   p.dataSource = p.blockDataSource = "ZorvanMariaDB";  // it holds every result whole
@@ -59,8 +59,14 @@ DriverProfile MariadbProfile() {
 }  // namespace
 
 const std::vector<DriverProfile>& DriverProfiles() {
+#ifndef ZORVAN_IODBC
   static const std::vector<DriverProfile> profiles = {SqliteProfile(), PostgresProfile(),
                                                       MariadbProfile()};
+#else
+  // Debian's MariaDB Connector/ODBC is built for unixODBC: under iODBC every connect fails with
+  // no diagnostic, a plain C program's included, so its suites run in the unixODBC builds only.
+  static const std::vector<DriverProfile> profiles = {SqliteProfile(), PostgresProfile()};
+#endif
   return profiles;
 }
 
