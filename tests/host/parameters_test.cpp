@@ -148,7 +148,13 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   SQLULEN plainDone = 0;
   SQLSetStmtAttr(plain, SQL_ATTR_PARAMS_PROCESSED_PTR, &plainDone, 0);
   SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainIds, 0, nullptr);
-  SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 39, 0, plainNames, 40, lengths);
+#ifdef ZORVAN_IODBC
+  // As the plug-in binds it there: iODBC drops the buffer length of an input parameter.
+  const SQLSMALLINT namesDirection = SQL_PARAM_INPUT_OUTPUT;
+#else
+  const SQLSMALLINT namesDirection = SQL_PARAM_INPUT;
+#endif
+  SQLBindParameter(plain, 2, namesDirection, SQL_C_CHAR, SQL_VARCHAR, 39, 0, plainNames, 40, lengths);
   SQLCHAR insert[] = "INSERT INTO r VALUES (?, ?)";
   const SQLRETURN expected = SQLExecDirect(plain, insert, SQL_NTS);
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
