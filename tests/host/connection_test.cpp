@@ -370,19 +370,37 @@ TEST_F(ConnectionTest, NativeSqlHandsBackAtMostWhatItsBufferHolds) {
 
 TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
   const int32_t id = AllocConnect();
+  // What the driver manager answers plain ODBC for the same request, sent with `length`.
+  const auto plainState = [](std::string request, SQLSMALLINT length) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    SQLCHAR out[100] = {0};
+    SQLSMALLINT outLength = 0;
+    SQLBrowseConnect(dbc, reinterpret_cast<SQLCHAR*>(request.data()), length, out, sizeof out,
+                     &outLength);
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, nullptr);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return std::vector<std::string>{reinterpret_cast<const char*>(state)};
+  };
   const struct {
     std::string request;
-    const char* lengthSent;
-    const char* diagnostic;
+    SQLSMALLINT lengthSent;
   } cases[] = {
       // This driver offers no browsing; the driver manager refuses on its behalf.
-      {std::string("DSN=") + OdbcSandbox::kDataSource, "[length = 14]", "IM001"},
+      {std::string("DSN=") + OdbcSandbox::kDataSource, 14},
       // Longer than a 16-bit length can say: the longest one goes on, never a negative one (the
       // driver manager then reads a data source name too long to be one).
-      {"DSN=" + std::string(40000, 'x'), "[length = 32767]", "IM012"},
+      {"DSN=" + std::string(40000, 'x'), 32767},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request.size());
+    const std::vector<std::string> expected = plainState(c.request, c.lengthSent);
     Trace();
     auto call = Call();
     call->AddLong(id);
@@ -390,11 +408,12 @@ TEST_F(ConnectionTest, BrowseConnectReportsWhatTheDriverAnswers) {
     call->AddText("left over");
     EXPECT_EQ(call->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
     const std::string trace = Trace();
-#ifndef ZORVAN_IODBC
-    // The length is read in unixODBC's trace format.
-    EXPECT_NE(trace.find(c.lengthSent), std::string::npos);
-#endif
-    EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{c.diagnostic});
+    const auto sent = host::TraceArguments(trace, "SQLBrowseConnect");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string end = "][" + std::to_string(c.lengthSent) + "]";
+    EXPECT_TRUE(!sent[0].empty() && sent[0][0].size() > end.size() &&
+                sent[0][0].compare(sent[0][0].size() - end.size(), end.size(), end) == 0);
+    EXPECT_EQ(TraceDiagnostics(trace), expected);
     EXPECT_EQ(call->Text(3), "");
   }
   // The connection stays registered.
