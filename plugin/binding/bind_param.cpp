@@ -69,10 +69,17 @@ int16_t BindParam::GetCType(int16_t sqlType) {
   }
 }
 
-SQLSMALLINT BindParam::OdbcParamType() const {
+SQLSMALLINT BindParam::OdbcParamType(SQLSMALLINT cType) const {
   switch (paramType) {
     case kInputOutput: return SQL_PARAM_INPUT_OUTPUT;
     case kOutput: return SQL_PARAM_OUTPUT;
-    default: return SQL_PARAM_INPUT;
+    default: break;
   }
+  // iODBC hands an input parameter to the driver's SQLBindParam when it has one, and that call
+  // takes no buffer length: the driver cannot step from one element of an array of characters or
+  // bytes to the next, and sends the first one (or nothing) for every other row. Declared
+  // input-output, the length reaches it; the value still moves from the host only.
+  const bool variableWidth = cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+  if (kDriverManagerIsIodbc && RowCount() > 1 && variableWidth) return SQL_PARAM_INPUT_OUTPUT;
+  return SQL_PARAM_INPUT;
 }

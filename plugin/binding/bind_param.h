@@ -26,8 +26,9 @@ class BindParam : public BindBase {
 
   int32_t Number() const { return number; }
   bindType ParamType() const { return paramType; }
-  // What the driver expects for this type: SQL_PARAM_INPUT, _INPUT_OUTPUT or _OUTPUT.
-  SQLSMALLINT OdbcParamType() const;
+  // What the driver is given for this type and the C type bound: SQL_PARAM_INPUT, _INPUT_OUTPUT
+  // or _OUTPUT.
+  SQLSMALLINT OdbcParamType(SQLSMALLINT cType) const;
 
  private:
   int32_t number;

@@ -58,6 +58,14 @@ bool SendColumns(Statement& statement) {
   return status == kTransferDone;
 }
 
+// The next rowset. iODBC keeps ODBC 2's rule that a cursor is read with SQLFetch or with the
+// scrolling fetch, never both (HY010 for the second); ODBC 3 lets a program mix them, and
+// SQLFetchScroll with SQL_FETCH_NEXT is the same fetch, so under iODBC every fetch is that one.
+SQLRETURN FetchNext(SQLHSTMT statement) {
+  if (kDriverManagerIsIodbc) return SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+  return SQLFetch(statement);
+}
+
 int32_t NarrowLength(SQLLEN length) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(length), INT32_MIN, INT32_MAX));
 }
@@ -105,9 +113,10 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
   const SQLRETURN rc = BindInDriver<BindParam>(
       *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
       [&](BindParam& bound) {
-        return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(),
-                                bound.GetCType(sqlType), sqlType, columnSize, digits,
-                                bound.GetBufferPointer(), bound.ElementSize(), bound.Indicators());
+        const SQLSMALLINT cType = bound.GetCType(sqlType);
+        return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(cType), cType,
+                                sqlType, columnSize, digits, bound.GetBufferPointer(),
+                                bound.ElementSize(), bound.Indicators());
       });
   ReportResult(block, rc);
 }
@@ -115,7 +124,7 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
 void ODBC_SQLFetch(PluginBlock* block) {
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  const SQLRETURN rc = SQLFetch(statement->Handle());
+  const SQLRETURN rc = FetchNext(statement->Handle());
   // Whatever the driver answered, SQL_NO_DATA included.
   RaiseTransferFailure(statement->UpdateBindVar());
   RaiseTransferFailure(statement->UpdateStmtBindVar());

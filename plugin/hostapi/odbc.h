@@ -15,3 +15,11 @@
 
 #include <sql.h>
 #include <sqlext.h>
+
+// iODBC departs from ODBC 3 in a few calls, and the callers that meet them cope; its headers show
+// themselves by the Unix compatibility header they include.
+#ifdef _IODBCUNIX_H
+constexpr bool kDriverManagerIsIodbc = true;
+#else
+constexpr bool kDriverManagerIsIodbc = false;
+#endif

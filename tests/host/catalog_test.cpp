@@ -5,7 +5,6 @@
 #include <sqlext.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,41 +219,29 @@ TEST_P(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
   EXPECT_GT(rows("type info, all types"), rows("type info, one type"));
 }
 
-// The arguments that the trace shows for each call entered, the statement handle left out:
-// "Catalog Name = [NULL]", "Table Name = [child][length = 5 (SQL_NTS)]", "Unique = 1".
-std::vector<std::string> TracedArguments(const std::string& trace) {
-  std::vector<std::string> arguments;
-  std::istringstream lines(trace);
-  bool inEntry = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Entry:") != std::string::npos) {
-      inEntry = true;
-      continue;
-    }
-    if (line.empty() || line[0] != '\t' || line.find("Exit:") != std::string::npos) {
-      inEntry = false;
-      continue;
-    }
-    const std::size_t text = line.find_first_not_of('\t');
-    if (inEntry && line.compare(text, 12, "Statement = ") != 0) arguments.push_back(line.substr(text));
-  }
-  return arguments;
+// The ODBC function a command calls: ODBC_SQLTables calls SQLTables.
+std::string FunctionOf(int32_t selector) {
+#define ZORVAN_FUNCTION_OF(number, command) \
+  if (selector == (number)) return std::string(#command).substr(5);
+  ZORVAN_COMMANDS(ZORVAN_FUNCTION_OF)
+#undef ZORVAN_FUNCTION_OF
+  return "";
 }
 
 TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
-  const std::string null = "[NULL]";
-  const std::string empty = "[][length = 0 (SQL_NTS)]";
-  // Case number in Cases(), and how each argument is traced (the end of its line).
+  const std::string null = "NULL";
+  const std::string empty = "[][0 (SQL_NTS)]";
+  // Case number in Cases(), and how each argument is traced (host::TraceArguments; the end of
+  // what it shows).
   const std::vector<std::pair<std::size_t, std::vector<std::string>>> expected = {
       {0, {null, null, null, null}},
-      {1, {null, null, null, "[TABLE][length = 5 (SQL_NTS)]"}},
+      {1, {null, null, null, "[TABLE][5 (SQL_NTS)]"}},
       {5, {null, null, empty}},
-      {7, {null, null, empty, null, null, "[child][length = 5 (SQL_NTS)]"}},
-      {8, {null, null, "[child][length = 5 (SQL_NTS)]", "Unique = 1", "Reserved = 0"}},
-      {9, {"Identifier Type = 1", null, null, "[parent][length = 6 (SQL_NTS)]", "Scope = 2",
-           "Nullable = 1"}},
+      {7, {null, null, empty, null, null, "[child][5 (SQL_NTS)]"}},
+      {8, {null, null, "[child][5 (SQL_NTS)]", "1", "0"}},
+      {9, {"1", null, null, "[parent][6 (SQL_NTS)]", "2", "1"}},
       // The text reaches the driver whole, beyond what a host string holds.
-      {13, {null, null, "[length = 300 (SQL_NTS)]", null}},
+      {13, {null, null, "][300 (SQL_NTS)]", null}},
       {14, {null, null, empty}},
       {15, {null, null, null, null}},
   };
@@ -265,13 +252,14 @@ TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableName
     SCOPED_TRACE(c.what);
     Trace();
     RunCatalog(stmt, c);
-    const std::vector<std::string> traced = TracedArguments(Trace());
-    ASSERT_EQ(traced.size(), arguments.size());
-    for (std::size_t i = 0; i < traced.size(); ++i) {
-      const std::string& line = traced[i];
+    const auto traced = host::TraceArguments(Trace(), FunctionOf(c.selector));
+    ASSERT_EQ(traced.size(), 1u);
+    ASSERT_EQ(traced[0].size(), arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      const std::string& shown = traced[0][i];
       const std::string& end = arguments[i];
-      EXPECT_TRUE(line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
-          << line << " does not end with " << end;
+      EXPECT_TRUE(shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0)
+          << shown << " does not end with " << end;
     }
     OnStatement(host::kODBC_SQLCloseCursor, stmt);
   }

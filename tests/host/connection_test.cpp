@@ -405,8 +405,19 @@ TEST_P(ConnectionOnDriver, BrowseConnectReportsWhatTheDriverAnswers) {
   }
 
   // Longer than a 16-bit length can say: the longest one goes on, never a negative one (the
-  // driver manager then reads a data source name too long to be one).
-  const std::string longRequest = "DSN=" + std::string(40000, 'x');
+  // driver manager then reads a data source name too long to be one). Its verdict on the same
+  // request with that length, asked through plain ODBC, is the reference.
+  std::string longRequest = "DSN=" + std::string(40000, 'x');
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  SQLBrowseConnect(dbc, reinterpret_cast<SQLCHAR*>(longRequest.data()), 32767, out, sizeof out,
+                   &outLength);
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, nullptr);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
   Trace();
   auto longCall = Call();
   longCall->AddLong(AllocConnect());
@@ -414,11 +425,12 @@ TEST_P(ConnectionOnDriver, BrowseConnectReportsWhatTheDriverAnswers) {
   longCall->AddText("left over");
   EXPECT_EQ(longCall->Run(host::kODBC_SQLBrowseConnect), SQL_ERROR);
   const std::string trace = Trace();
-#ifndef ZORVAN_IODBC
-  // The length is read in unixODBC's trace format.
-  EXPECT_NE(trace.find("[length = 32767]"), std::string::npos);
-#endif
-  EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{"IM012"});
+  const auto sent = host::TraceArguments(trace, "SQLBrowseConnect");
+  ASSERT_EQ(sent.size(), 1u);
+  const std::string end = "][32767]";
+  EXPECT_TRUE(!sent[0].empty() && sent[0][0].size() > end.size() &&
+              sent[0][0].compare(sent[0][0].size() - end.size(), end.size(), end) == 0);
+  EXPECT_EQ(TraceDiagnostics(trace), std::vector<std::string>{reinterpret_cast<const char*>(state)});
   EXPECT_EQ(longCall->Text(3), "");
 }
 

@@ -25,6 +25,11 @@ class DataAtExecution : public BindingCommands {
     call->AddRaw(pointer);
     return call->Run(host::kODBC_SQLParamData);
   }
+  // The length the driver was given by the one SQLPutData traced since the last look.
+  std::string PutLength() {
+    const auto calls = host::TraceArguments(Trace(), "SQLPutData");
+    return calls.size() == 1 && calls[0].size() == 2 ? calls[0][1] : "no single call";
+  }
   int32_t PutData(int32_t stmt, void* value, int32_t length) {
     auto call = Call();
     call->AddLong(stmt);
@@ -80,16 +85,16 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   // The driver stops at the announced total by itself: what it was asked to read shows in the trace.
   Trace();
   EXPECT_EQ(PutData(stmt, Ptr("hello"), 0), SQL_SUCCESS);  // its own length
-  EXPECT_NE(Trace().find("StrLen = 5\n"), std::string::npos);
+  EXPECT_EQ(PutLength(), "5");
   EXPECT_EQ(PutData(stmt, Ptr("you"), 4), SQL_SUCCESS);  // the first 4 bytes
-  EXPECT_NE(Trace().find("StrLen = 4\n"), std::string::npos);
+  EXPECT_EQ(PutLength(), "4");
   EXPECT_EQ(PutData(stmt, Ptr("end"), 100), SQL_SUCCESS);  // cut to the 2 it has
-  EXPECT_NE(Trace().find("StrLen = 2\n"), std::string::npos);
+  EXPECT_EQ(PutLength(), "2");
 
   EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
   EXPECT_EQ(Designated(which), "blob");
   EXPECT_EQ(PutData(stmt, Ptr("bytes"), 1000), SQL_SUCCESS);
-  EXPECT_NE(Trace().find("StrLen = 3\n"), std::string::npos);
+  EXPECT_EQ(PutLength(), "3");
   // The execution completes: no token, so the pointer keeps what it designated.
   EXPECT_EQ(ParamData(stmt, which), SQL_SUCCESS);
   EXPECT_EQ(Designated(which), "blob");

@@ -77,6 +77,22 @@ class Diagnostics : public StatementTest {
     return plain;
   }
 
+  // What plain ODBC reads from a numeric field of a statement, in the field's own width.
+  static std::pair<SQLRETURN, int64_t> PlainNumber(SQLHSTMT plain, SQLSMALLINT record,
+                                                   SQLSMALLINT identifier) {
+    SQLRETURN returnCode = 0;
+    SQLINTEGER integer = 0;
+    SQLLEN rowCount = 0;
+    SQLPOINTER target = identifier == SQL_DIAG_RETURNCODE ? static_cast<SQLPOINTER>(&returnCode)
+                        : identifier == SQL_DIAG_ROW_COUNT ? static_cast<SQLPOINTER>(&rowCount)
+                                                           : static_cast<SQLPOINTER>(&integer);
+    const SQLRETURN rc = SQLGetDiagField(SQL_HANDLE_STMT, plain, record, identifier, target, 0, nullptr);
+    const int64_t value = identifier == SQL_DIAG_RETURNCODE ? returnCode
+                          : identifier == SQL_DIAG_ROW_COUNT ? static_cast<int64_t>(rowCount)
+                                                             : integer;
+    return {rc, value};
+  }
+
   SQLHDESC ParameterDescriptor(SQLHSTMT plain) {
     SQLHDESC descriptor = SQL_NULL_HDESC;
     SQLGetStmtAttr(plain, SQL_ATTR_IMP_PARAM_DESC, &descriptor, 0, nullptr);
@@ -124,12 +140,16 @@ TEST_P(Diagnostics, ConnectionAndEnvironmentRecords) {
   EXPECT_FALSE(failed.message.empty());
 
   // An environment attribute the driver manager refuses leaves a record on the environment,
-  // which the ID does not select.
+  // which the ID does not select. The plain environment has a connection too, as the plug-in's
+  // has: a driver manager may refuse any attribute then, before looking at it.
   SQLHENV plain = SQL_NULL_HENV;
+  SQLHDBC plainConnection = SQL_NULL_HDBC;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &plain);
   SQLSetEnvAttr(plain, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, plain, &plainConnection);
   SQLSetEnvAttr(plain, 9999, nullptr, 0);
   const Record expected = PlainRecord(SQL_HANDLE_ENV, plain, 1);
+  SQLFreeHandle(SQL_HANDLE_DBC, plainConnection);
   SQLFreeHandle(SQL_HANDLE_ENV, plain);
   ASSERT_EQ(expected.result, SQL_SUCCESS);
   auto set = Call();
@@ -161,24 +181,48 @@ TEST_P(Diagnostics, FieldsReachTextsAsCharactersAndLongintsAsNumbers) {
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
   SQLHSTMT plain = PlainFailed(kFailing);
+  // Each field is asked of both in the same order: a driver manager may answer the return code
+  // of the last call on the handle, and hand a driver's record out only once, with its text.
+  const auto count = PlainNumber(plain, 0, SQL_DIAG_NUMBER);
+  ASSERT_EQ(count.first, SQL_SUCCESS);
+  ASSERT_GE(count.second, 1);
+
+  // Numbers of every width the driver manager answers in (an SQLINTEGER, an SQLRETURN, an
+  // SQLLEN), into a longint and into a real.
+  const std::vector<std::pair<int32_t, int32_t>> numbers = {{0, SQL_DIAG_NUMBER},
+                                                            {1, SQL_DIAG_NATIVE},
+                                                            {0, SQL_DIAG_RETURNCODE},
+                                                            {0, SQL_DIAG_ROW_COUNT}};
+  for (const auto& [record, identifier] : numbers) {
+    for (const std::string variable : {"long", "real"}) {
+      const auto [result, expected] =
+          PlainNumber(plain, static_cast<SQLSMALLINT>(record), static_cast<SQLSMALLINT>(identifier));
+      SetVar("long", host::LongintValue(-77));
+      SetVar("real", host::RealValue(-77));
+      EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, record, identifier, variable), result)
+          << identifier << " " << variable;
+      if (!SQL_SUCCEEDED(result)) continue;
+      if (variable == "long") {
+        EXPECT_EQ(host::LongintOf(Var("long")), expected) << identifier;
+      } else {
+        EXPECT_EQ(host::RealOf(Var("real")), static_cast<double>(expected)) << identifier;
+      }
+    }
+  }
+
+  SQLCHAR state[6] = {0};
+  ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_SQLSTATE, state, sizeof state, nullptr),
+            SQL_SUCCESS);
+  SetVar("string", host::StringValue(""));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, "string"), SQL_SUCCESS);
+  EXPECT_EQ(host::StringOf(Var("string")), reinterpret_cast<char*>(state));
+
   SQLCHAR message[1024] = {0};
   SQLSMALLINT messageLength = 0;
   ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_MESSAGE_TEXT, message,
                             sizeof message, &messageLength),
             SQL_SUCCESS);
-  SQLCHAR state[6] = {0};
-  SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_SQLSTATE, state, sizeof state, nullptr);
-  SQLINTEGER count = 0;
-  SQLINTEGER native = 0;
-  SQLRETURN returnCode = 0;
-  SQLLEN rowCount = -77;
-  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
-  SQLGetDiagField(SQL_HANDLE_STMT, plain, 1, SQL_DIAG_NATIVE, &native, 0, nullptr);
-  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_RETURNCODE, &returnCode, 0, nullptr);
-  SQLGetDiagField(SQL_HANDLE_STMT, plain, 0, SQL_DIAG_ROW_COUNT, &rowCount, 0, nullptr);
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
-  ASSERT_EQ(returnCode, SQL_ERROR);
-
   SetVar("text", host::TextValue(Host().Handles(), "old"));
   SetVar("length", host::LongintValue(-77));
   EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, "text", "length"),
@@ -186,25 +230,6 @@ TEST_P(Diagnostics, FieldsReachTextsAsCharactersAndLongintsAsNumbers) {
   EXPECT_EQ(host::TextOf(Host().Handles(), Var("text")), reinterpret_cast<char*>(message));
   EXPECT_EQ(host::LongintOf(Var("length")), messageLength);
 
-  SetVar("string", host::StringValue(""));
-  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, "string"), SQL_SUCCESS);
-  EXPECT_EQ(host::StringOf(Var("string")), reinterpret_cast<char*>(state));
-
-  // Numbers of every width the driver manager answers in (an SQLRETURN, an SQLINTEGER, an
-  // SQLLEN), into a longint and into a real.
-  const std::vector<std::tuple<int32_t, int32_t, int64_t>> numbers = {
-      {0, SQL_DIAG_NUMBER, count},
-      {1, SQL_DIAG_NATIVE, native},
-      {0, SQL_DIAG_RETURNCODE, returnCode},
-      {0, SQL_DIAG_ROW_COUNT, rowCount}};
-  for (const auto& [record, identifier, expected] : numbers) {
-    SetVar("long", host::LongintValue(-77));
-    SetVar("real", host::RealValue(-77));
-    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, record, identifier, "long"), SQL_SUCCESS) << identifier;
-    EXPECT_EQ(host::LongintOf(Var("long")), expected) << identifier;
-    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, record, identifier, "real"), SQL_SUCCESS) << identifier;
-    EXPECT_EQ(host::RealOf(Var("real")), static_cast<double>(expected)) << identifier;
-  }
   // No second record.
   EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 2, SQL_DIAG_MESSAGE_TEXT, "text"), SQL_NO_DATA);
 }
@@ -214,16 +239,27 @@ TEST_P(Diagnostics, StatementIdsAbove32767ReachTheirStatementAndItsDescriptor) {
   const int32_t other = AllocStmt();
   ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
   ASSERT_EQ(ExecDirect(other, "SELECT 1"), SQL_SUCCESS);
-  const Record record = DiagRec(SQL_HANDLE_STMT, stmt, 1);
-  EXPECT_EQ(record.result, SQL_SUCCESS);
-  EXPECT_FALSE(record.message.empty());
+  // The count first: a driver manager may hand a driver's record out only once.
   SetVar("count", host::LongintValue(-77));
   EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, "count"), SQL_SUCCESS);
   EXPECT_EQ(host::LongintOf(Var("count")), 1);
-  // The descriptor of that statement, not a null handle (which would answer SQL_INVALID_HANDLE).
-  EXPECT_EQ(DiagRec(SQL_HANDLE_DESC, stmt, 1).result, SQL_NO_DATA);
-  EXPECT_EQ(DiagField(SQL_HANDLE_DESC, stmt, 0, SQL_DIAG_NUMBER, "count"), SQL_SUCCESS);
-  EXPECT_EQ(host::LongintOf(Var("count")), 0);
+  const Record record = DiagRec(SQL_HANDLE_STMT, stmt, 1);
+  EXPECT_EQ(record.result, SQL_SUCCESS);
+  EXPECT_FALSE(record.message.empty());
+  // The descriptor of that statement, not a null handle (which would answer SQL_INVALID_HANDLE):
+  // it answers as a plain statement's does.
+  SQLHSTMT plain = PlainFailed(kFailing);
+  const SQLHDESC descriptor = ParameterDescriptor(plain);
+  EXPECT_EQ(DiagRec(SQL_HANDLE_DESC, stmt, 1), PlainRecord(SQL_HANDLE_DESC, descriptor, 1));
+  SQLINTEGER plainCount = -77;
+  const SQLRETURN counted =
+      SQLGetDiagField(SQL_HANDLE_DESC, descriptor, 0, SQL_DIAG_NUMBER, &plainCount, 0, nullptr);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  ASSERT_NE(counted, SQL_INVALID_HANDLE);
+  EXPECT_EQ(DiagField(SQL_HANDLE_DESC, stmt, 0, SQL_DIAG_NUMBER, "count"), counted);
+  if (SQL_SUCCEEDED(counted)) {
+    EXPECT_EQ(host::LongintOf(Var("count")), plainCount);
+  }
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ TEST_P(Fetching, ARebindWritesOnlyTheNewVariableAndAnUnbindReleasesTheColumnInTh
   EXPECT_EQ(BindCol(stmt, 2, NilPointer()), SQL_SUCCESS);
   const std::string trace = Trace();
   EXPECT_EQ(TraceCalls(trace), 1);
-  EXPECT_NE(trace.find("Target Value = (nil)"), std::string::npos) << trace;
+  // Column 2 bound to no buffer (and no indicator): ODBC's unbinding.
+  EXPECT_EQ(host::TraceArguments(trace, "SQLBindCol"),
+            (std::vector<std::vector<std::string>>{{"2", "1", "NULL", "0", "NULL"}}));
   // The released buffers are the driver's no longer: a fetch writing into them would show under
   // the sanitizers.
   EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);

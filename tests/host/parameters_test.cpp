@@ -16,7 +16,14 @@ constexpr int32_t kBadID = 11003;
 constexpr int32_t kBadParamType = 11015;
 constexpr int32_t kTooManyRows = 11018;
 
-class Parameters : public BindingCommands {};
+class Parameters : public BindingCommands {
+ protected:
+  // An argument of the one SQLBindParameter traced since the last look, the handle left out.
+  std::string BoundArgument(std::size_t index) {
+    const auto calls = host::TraceArguments(Trace(), "SQLBindParameter");
+    return calls.size() == 1 && index < calls[0].size() ? calls[0][index] : "no single call";
+  }
+};
 
 INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Parameters);
 
@@ -29,14 +36,14 @@ TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
   EXPECT_EQ(BindParam(stmt, 1, 0, SQL_INTEGER, Ptr("type")), SQL_SUCCESS);
   const struct {
     int32_t type;
-    const char* traced;  // the direction the driver was given
+    const char* traced;  // the direction the driver was given (SQLBindParameter's third argument)
     const char* stored;  // 7 sent, or not
     int32_t after;       // the host value after the execution
   } cases[] = {
-      {0, "Param Type = 1", "7", 7},
-      {1, "Param Type = 2", "7", 7},
+      {0, "1", "7", 7},
+      {1, "2", "7", 7},
       // Never filled from the host: the buffer's zeros go, and come back.
-      {2, "Param Type = 4", "0", 0},
+      {2, "4", "0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -44,7 +51,7 @@ TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
     SetVar("v", host::LongintValue(7));
     Trace();
     EXPECT_EQ(BindParam(stmt, 2, c.type, SQL_INTEGER, Ptr("v")), SQL_SUCCESS);
-    EXPECT_NE(Trace().find(c.traced), std::string::npos);
+    EXPECT_EQ(BoundArgument(1), c.traced);
     EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
     EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE type = " + std::to_string(c.type)),
               Rows{{c.stored}});
@@ -68,14 +75,14 @@ TEST_P(Parameters, SqlTypeZeroDeclaresTheVariablesOwnCTypeAndVarcharDeclaresChar
   const struct {
     const char* variable;
     int32_t sqlType;
-    const char* traced;
+    const char* traced;  // the C type declared
     const char* stored;
   } cases[] = {
-      {"n", 0, "C Type = -16", "7"},
-      {"s", 0, "C Type = 1 SQL_C_CHAR", "seven"},
-      {"s", SQL_VARCHAR, "C Type = 1 SQL_C_CHAR", "seven"},
+      {"n", 0, "-16", "7"},
+      {"s", 0, "1", "seven"},
+      {"s", SQL_VARCHAR, "1", "seven"},
       // A longint declared as characters: its length is 0, so no byte of it is read.
-      {"n", SQL_VARCHAR, "C Type = 1 SQL_C_CHAR", ""},
+      {"n", SQL_VARCHAR, "1", ""},
   };
   int32_t k = 0;
   for (const auto& c : cases) {
@@ -83,7 +90,7 @@ TEST_P(Parameters, SqlTypeZeroDeclaresTheVariablesOwnCTypeAndVarcharDeclaresChar
     SetVar("k", host::LongintValue(++k));
     Trace();
     EXPECT_EQ(BindParam(stmt, 2, 0, c.sqlType, Ptr(c.variable)), SQL_SUCCESS);
-    EXPECT_NE(Trace().find(c.traced), std::string::npos);
+    EXPECT_EQ(BoundArgument(2), c.traced);
     EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
     EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE k = " + std::to_string(k)), Rows{{c.stored}});
   }
@@ -147,7 +154,13 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   SQLULEN plainDone = 0;
   SQLSetStmtAttr(plain, SQL_ATTR_PARAMS_PROCESSED_PTR, &plainDone, 0);
   SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainIds, 0, nullptr);
-  SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 39, 0, plainNames, 40, lengths);
+#ifdef ZORVAN_IODBC
+  // As the plug-in binds it there: iODBC drops the buffer length of an input parameter.
+  const SQLSMALLINT namesDirection = SQL_PARAM_INPUT_OUTPUT;
+#else
+  const SQLSMALLINT namesDirection = SQL_PARAM_INPUT;
+#endif
+  SQLBindParameter(plain, 2, namesDirection, SQL_C_CHAR, SQL_VARCHAR, 39, 0, plainNames, 40, lengths);
   SQLCHAR insert[] = "INSERT INTO r VALUES (?, ?)";
   const SQLRETURN expected = SQLExecDirect(plain, insert, SQL_NTS);
   SQLFreeHandle(SQL_HANDLE_STMT, plain);

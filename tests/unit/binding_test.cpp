@@ -143,7 +143,7 @@ TEST_P(Binding, ParameterCTypesFollowTheDeclaredSqlTypeAndColumnsTheirOwn) {
     SQLSMALLINT odbc;
   } directions[] = {{0, SQL_PARAM_INPUT}, {1, SQL_PARAM_INPUT_OUTPUT}, {2, SQL_PARAM_OUTPUT}};
   for (const auto& d : directions)
-    EXPECT_EQ(BindParam::NewBindParam(&n, nullptr, d.type, 1)->OdbcParamType(), d.odbc);
+    EXPECT_EQ(BindParam::NewBindParam(&n, nullptr, d.type, 1)->OdbcParamType(SQL_C_SLONG), d.odbc);
 }
 
 TEST_P(Binding, ParameterTypesFilterTheDirectionsAValueMoves) {
