@@ -38,6 +38,7 @@ void DriverTest::SetUp() {
 void DriverTest::TearDown() {
   plain_.reset();
   OdbcTest::TearDown();
+  admin_.reset();
 }
 
 void DriverTest::Configure(host::OdbcSandbox& sandbox) {
@@ -45,8 +46,10 @@ void DriverTest::Configure(host::OdbcSandbox& sandbox) {
   const std::string database = NewDatabaseName();
   host::AddServerSources(sandbox, ZORVAN_CONFIG_DIR,
                          {ZORVAN_POSTGRES_DRIVER, ZORVAN_MARIADB_DRIVER}, database);
-  PlainOdbc admin(std::string("DSN=") + Profile().adminDataSource);
-  admin.Exec(Profile().createDatabase + database + Profile().createOptions);
+  // Kept until the test ends: iODBC stops its trace for good when a process frees its last
+  // environment, and the tests read the plug-in's calls from that trace.
+  admin_ = std::make_unique<PlainOdbc>(std::string("DSN=") + Profile().adminDataSource);
+  admin_->Exec(Profile().createDatabase + database + Profile().createOptions);
 }
 
 PlainOdbc& DriverTest::Plain() {

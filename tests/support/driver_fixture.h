@@ -32,4 +32,5 @@ class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverP
 
  private:
   std::unique_ptr<PlainOdbc> plain_;
+  std::unique_ptr<PlainOdbc> admin_;  // the connection that made the test's database
 };
