@@ -1,6 +1,9 @@
 // The host's memory manager: relocatable blocks behind master pointers (handles), as the host's
 // own. An unlocked block moves to a new address whenever its size changes, so code that keeps a
 // stale block address across a resize fails under the sanitizers instead of passing by luck.
+// Large blocks (an array that grows at every fetch) live in mappings of their own and move by
+// remapping their pages rather than copying their bytes, so that growing one stays cheap; their
+// old address is unmapped, and a stale use of it faults in every build.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +60,8 @@ class HandleStore {
   struct Block {
     std::size_t size = 0;
     int locks = 0;
+    // The bytes mapped for a large block; 0 for one from malloc.
+    std::size_t mapped = 0;
   };
   bool Allowed(int32_t size) const { return size >= 0 && (limit_ < 0 || size <= limit_); }
   // The live block of a request's handle, or none (a non-null handle then counts as stale).
