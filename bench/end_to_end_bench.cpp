@@ -255,6 +255,7 @@ class PluginSession {
   PluginSession() {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
     host_.Initialise(-1);
+    host_.RecordCalls(false);
     auto alloc = Call();
     alloc->AddLong(0);
     CheckPlugin(alloc->Run(host::kODBC_SQLAllocConnect), "ODBC_SQLAllocConnect");
