@@ -93,6 +93,12 @@ class ByteTable {
   char table_[256];
 };
 
+bool IsAscii(const std::string& bytes) {
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 const ByteTable& MacRomanToAnsiTable() {
   static const ByteTable table("CP1252", "MACINTOSH");
   return table;
@@ -112,7 +118,12 @@ void MacRomanToAnsiInPlace(char* bytes, std::size_t count) {
 void AnsiToMacRomanInPlace(char* bytes, std::size_t count) {
   AnsiToMacRomanTable().ApplyInPlace(bytes, count);
 }
-std::string Utf8ToMacRoman(const std::string& utf8) { return Convert(utf8, "MACINTOSH", "UTF-8"); }
-std::string MacRomanToUtf8(const std::string& bytes) { return Convert(bytes, "UTF-8", "MACINTOSH"); }
+// UTF-8 and Mac Roman agree on ASCII: a text of ASCII alone needs no iconv call.
+std::string Utf8ToMacRoman(const std::string& utf8) {
+  return IsAscii(utf8) ? utf8 : Convert(utf8, "MACINTOSH", "UTF-8");
+}
+std::string MacRomanToUtf8(const std::string& bytes) {
+  return IsAscii(bytes) ? bytes : Convert(bytes, "UTF-8", "MACINTOSH");
+}
 
 }  // namespace host

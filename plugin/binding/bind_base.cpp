@@ -73,8 +73,7 @@ bool BindBase::Allocate() {
 }
 
 int16_t BindBase::UpdateIndicator() {
-  for (int32_t row = 0; row < rowCount_; ++row)
-    if (indicators_[row] == 0) indicators_[row] = value_->GetStrLen(row);
+  value_->FillStrLens(indicators_.get(), rowCount_);
   return 0;
 }
 
