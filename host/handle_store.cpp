@@ -83,11 +83,54 @@ char* Remap(char* block, std::size_t oldSize, std::size_t& mapped, std::size_t s
 
 }  // namespace
 
+// How many released records wait before one is used again, and the size of the first slab.
+constexpr std::size_t kQuarantine = 4096;
+constexpr std::size_t kFirstSlab = 4096;
+
 HandleStore::~HandleStore() {
-  for (auto& entry : blocks_) {
-    Release(*entry.first, entry.second.mapped);
-    delete entry.first;
+  ForEachLive([](Record& record) { Release(record.block, record.mapped); });
+}
+
+template <typename Visit>
+void HandleStore::ForEachLive(Visit visit) const {
+  for (const auto& entry : slabs_)
+    for (std::size_t i = 0; i < entry.second.used; ++i)
+      if (entry.second.records[i].live) visit(entry.second.records[i]);
+}
+
+HandleStore::Record* HandleStore::RecordOf(PA_Handle handle) const {
+  if (handle == nullptr || slabs_.empty()) return nullptr;
+  const auto* address = reinterpret_cast<const char*>(handle);
+  auto it = slabs_.upper_bound(address);
+  if (it == slabs_.begin()) return nullptr;
+  --it;
+  const Slab& slab = it->second;
+  const auto offset = static_cast<std::size_t>(address - it->first);
+  if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= slab.used) return nullptr;
+  Record& record = slab.records[offset / sizeof(Record)];
+  return record.live ? &record : nullptr;
+}
+
+HandleStore::Record* HandleStore::Find(PA_Handle handle) {
+  Record* record = RecordOf(handle);
+  if (record == nullptr && handle != nullptr) ++staleUses_;
+  return record;
+}
+
+HandleStore::Record* HandleStore::FreeRecord() {
+  if (released_.size() > kQuarantine) {
+    Record* record = released_.front();
+    released_.pop_front();
+    return record;
   }
+  if (filling_ == nullptr || filling_->used == filling_->count) {
+    Slab slab;
+    slab.count = filling_ == nullptr ? kFirstSlab : filling_->count * 2;
+    slab.records = std::make_unique<Record[]>(slab.count);
+    const char* start = reinterpret_cast<const char*>(slab.records.get());
+    filling_ = &slabs_.emplace(start, std::move(slab)).first->second;
+  }
+  return &filling_->records[filling_->used++];
 }
 
 PA_Handle HandleStore::New(int32_t size) {
@@ -95,9 +138,10 @@ PA_Handle HandleStore::New(int32_t size) {
   std::size_t mapped = 0;
   char* block = Allocate(static_cast<std::size_t>(size), mapped);
   if (block == nullptr) return nullptr;
-  PA_Handle handle = new char*(block);
-  blocks_[handle] = Block{static_cast<std::size_t>(size), 0, mapped};
-  return handle;
+  Record* record = FreeRecord();
+  *record = Record{block, mapped, static_cast<std::size_t>(size), 0, true};
+  ++live_;
+  return &record->block;
 }
 
 PA_Handle HandleStore::NewFrom(const std::string& bytes) {
@@ -106,85 +150,80 @@ PA_Handle HandleStore::NewFrom(const std::string& bytes) {
   return handle;
 }
 
-std::unordered_map<PA_Handle, HandleStore::Block>::iterator HandleStore::Find(PA_Handle handle) {
-  auto it = blocks_.find(handle);
-  if (it == blocks_.end() && handle != nullptr) ++staleUses_;
-  return it;
-}
-
 bool HandleStore::Dispose(PA_Handle handle) {
-  auto it = Find(handle);
-  if (it == blocks_.end()) return false;
-  Release(*handle, it->second.mapped);
-  delete handle;
-  blocks_.erase(it);
+  Record* record = Find(handle);
+  if (record == nullptr) return false;
+  Release(record->block, record->mapped);
+  *record = Record{};
+  released_.push_back(record);
+  --live_;
   return true;
 }
 
 bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
-  auto it = Find(handle);
-  if (it == blocks_.end() || !Allowed(size) || refuseResizes_) return false;
-  Block& info = it->second;
+  Record* record = Find(handle);
+  if (record == nullptr || !Allowed(size) || refuseResizes_) return false;
+  Record& info = *record;
   const auto newSize = static_cast<std::size_t>(size);
   if (info.locks > 0) {
     // A locked block cannot move: it may only shrink in place.
     if (newSize > info.size) return false;
-    if (info.mapped != 0) HideTail(*handle, newSize, info.mapped);
+    if (info.mapped != 0) HideTail(info.block, newSize, info.mapped);
     info.size = newSize;
     return true;
   }
   if (info.mapped != 0 && newSize >= kMappedFrom) {
-    char* moved = Remap(*handle, info.size, info.mapped, newSize);
+    char* moved = Remap(info.block, info.size, info.mapped, newSize);
     if (moved == nullptr) return false;
-    *handle = moved;
+    info.block = moved;
     info.size = newSize;
     return true;
   }
   std::size_t mapped = 0;
   char* moved = Allocate(newSize, mapped);
   if (moved == nullptr) return false;
-  std::memcpy(moved, *handle, newSize < info.size ? newSize : info.size);
-  Release(*handle, info.mapped);
-  *handle = moved;
+  std::memcpy(moved, info.block, newSize < info.size ? newSize : info.size);
+  Release(info.block, info.mapped);
+  info.block = moved;
   info.size = newSize;
   info.mapped = mapped;
   return true;
 }
 
 int32_t HandleStore::Size(PA_Handle handle) const {
-  auto it = blocks_.find(handle);
-  return it == blocks_.end() ? -1 : static_cast<int32_t>(it->second.size);
+  const Record* record = RecordOf(handle);
+  return record == nullptr ? -1 : static_cast<int32_t>(record->size);
 }
 
 char* HandleStore::Lock(PA_Handle handle) {
-  auto it = Find(handle);
-  if (it == blocks_.end()) return nullptr;
-  ++it->second.locks;
-  return *handle;
+  Record* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  ++record->locks;
+  return record->block;
 }
 
 bool HandleStore::Unlock(PA_Handle handle) {
-  auto it = Find(handle);
-  if (it == blocks_.end()) return false;
-  if (it->second.locks > 0) --it->second.locks;
+  Record* record = Find(handle);
+  if (record == nullptr) return false;
+  if (record->locks > 0) --record->locks;
   return true;
 }
 
 bool HandleStore::IsLocked(PA_Handle handle) const {
-  auto it = blocks_.find(handle);
-  return it != blocks_.end() && it->second.locks > 0;
+  const Record* record = RecordOf(handle);
+  return record != nullptr && record->locks > 0;
 }
 
 std::size_t HandleStore::LockedCount() const {
   std::size_t locked = 0;
-  for (const auto& entry : blocks_) locked += entry.second.locks > 0 ? 1 : 0;
+  ForEachLive([&](const Record& record) { locked += record.locks > 0 ? 1 : 0; });
   return locked;
 }
 
 std::string HandleStore::Bytes(PA_Handle handle) const {
-  auto it = blocks_.find(handle);
-  if (it == blocks_.end()) return {};
-  return std::string(*handle, it->second.size);
+  const Record* record = RecordOf(handle);
+  if (record == nullptr) return {};
+  return std::string(record->block, record->size);
 }
 
 }  // namespace host

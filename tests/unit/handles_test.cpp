@@ -170,6 +170,17 @@ TEST(StaleHandles, RequestsOnAReleasedHandleAreRefusedAndCounted) {
   // A null handle names no block: asking its size is no stale use.
   EXPECT_EQ(PA_GetHandleSize(nullptr), 0);
   EXPECT_EQ(emulated.Handles().StaleUses(), 6u);
+
+  // A new block does not take the released handle over, and handles the host never made (one of
+  // the program's own, one inside a live handle's record) are stale too.
+  PA_Handle again = PA_NewHandle(4);
+  EXPECT_NE(again, h);
+  EXPECT_EQ(PA_GetHandleSize(h), 0);
+  char* own = nullptr;
+  EXPECT_EQ(PA_GetHandleSize(&own), 0);
+  EXPECT_EQ(PA_GetHandleSize(reinterpret_cast<PA_Handle>(reinterpret_cast<char*>(again) + 8)), 0);
+  EXPECT_EQ(emulated.Handles().StaleUses(), 9u);
+  PA_DisposeHandle(again);
   gCallZorvan = nullptr;
   sErrorCode = 0;
 }
