@@ -211,11 +211,12 @@ struct Side {
 Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   PlainSession session;
   SQLHSTMT stmt = session.NewStatement();
-  PlainRows buffers(block, textWidth);
   SQLULEN fetched = 0;
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  // Timed from the buffers' allocation on, as the plug-in's binding allocates its own.
   const auto start = Clock::now();
+  PlainRows buffers(block, textWidth);
   buffers.BindColumns(stmt);
   session.Exec(stmt, Select(rows));
   int64_t total = 0;
@@ -257,9 +258,9 @@ Side PlainInsert(int64_t rows, int32_t block) {
   SQLHSTMT stmt = session.NewStatement();
   session.Exec(stmt, "DELETE FROM u");
   session.Autocommit(false);
-  PlainRows buffers(block, kTextWidth);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   const auto start = Clock::now();
+  PlainRows buffers(block, kTextWidth);
   buffers.BindParameters(stmt);
   std::string insert = kInsert;
   Check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS), "prepare");
