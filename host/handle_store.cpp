@@ -105,7 +105,8 @@ HandleStore::Record* HandleStore::RecordOf(PA_Handle handle) const {
   if (it == slabs_.begin()) return nullptr;
   --it;
   const Slab& slab = it->second;
-  const auto offset = static_cast<std::size_t>(address - it->first);
+  // As numbers: a handle from elsewhere is no pointer into the slab to subtract from.
+  const auto offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(it->first);
   if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= slab.used) return nullptr;
   Record& record = slab.records[offset / sizeof(Record)];
   return record.live ? &record : nullptr;
