@@ -40,6 +40,7 @@ void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
 // False when nothing was stored (no such element, no bytes, or a text the host could not make):
 // the element keeps its old text.
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);
+void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value);
 
 // PA_SetTextInArray for many elements of one text array: its block stays locked from construction
 // to destruction (making a text may let the host move unlocked blocks), so an append of n rows
@@ -58,4 +59,3 @@ class TextArrayWriter {
   char* block_ = nullptr;
   bool locked_ = false;
 };
-void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value);
