@@ -2,6 +2,13 @@
 // in the emulated host) beside a plain ODBC loop over the same driver, data source and data, made
 // in the same run. Each benchmark times both sides in every iteration and reports the microseconds
 // per row of each and their ratio (plug-in / plain); the benchmark's own time is the plug-in's.
+// Each side runs in a child process of its own, so that its peak resident memory is its own; the
+// host arrays' bytes are reported beside it.
+//
+// The plug-in binds a text column or parameter in 16000-byte slots, where the plain loop binds
+// the 33 bytes that varchar(32) needs. A driver that pads every slot (the SQLite one does) pays
+// for the larger slots, so the fetches also time the plain loop with the plug-in's slot sizes:
+// plain_slots_us_row and ratio_slots, the plug-in's own share.
 //
 //   zorvan_end_to_end                           every benchmark against the embedded SQLite data
 //   zorvan_end_to_end --benchmark_filter=Fetch  the fetches only
@@ -10,9 +17,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,6 +47,9 @@ namespace {
 constexpr int32_t kBlock = 1000;
 constexpr int32_t kTableRows = 1000000;
 constexpr const char* kColumns = "a, b, c, d, e";
+// The text widths of the plain loop: what varchar(32) needs, and the plug-in's text slot.
+constexpr int32_t kTextWidth = 33;
+constexpr int32_t kPluginTextSlot = 16000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -145,9 +163,10 @@ class PlainSession {
 
 // Column-wise row arrays, as a C program binds them.
 struct PlainRows {
-  explicit PlainRows(int32_t rows)
-      : a(rows), b(rows), c(rows), d(static_cast<std::size_t>(rows) * 33), e(rows),
-        lengths(static_cast<std::size_t>(rows) * 5) {}
+  PlainRows(int32_t rows, int32_t textWidth)
+      : width(textWidth), a(rows), b(rows), c(rows), d(static_cast<std::size_t>(rows) * textWidth),
+        e(rows), lengths(static_cast<std::size_t>(rows) * 5) {}
+  SQLLEN width;
   std::vector<SQLINTEGER> a, b;
   std::vector<double> c;
   std::vector<char> d;
@@ -158,14 +177,15 @@ struct PlainRows {
     SQLBindCol(stmt, 1, SQL_C_SLONG, a.data(), 0, Lengths(0));
     SQLBindCol(stmt, 2, SQL_C_SLONG, b.data(), 0, Lengths(1));
     SQLBindCol(stmt, 3, SQL_C_DOUBLE, c.data(), 0, Lengths(2));
-    SQLBindCol(stmt, 4, SQL_C_CHAR, d.data(), 33, Lengths(3));
+    SQLBindCol(stmt, 4, SQL_C_CHAR, d.data(), width, Lengths(3));
     SQLBindCol(stmt, 5, SQL_C_TYPE_DATE, e.data(), 0, Lengths(4));
   }
   void BindParameters(SQLHSTMT stmt) {
     SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, a.data(), 0, Lengths(0));
     SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, b.data(), 0, Lengths(1));
     SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, c.data(), 0, Lengths(2));
-    SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, d.data(), 33, Lengths(3));
+    SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, d.data(), width,
+                     Lengths(3));
     SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 0, 0, e.data(), 0,
                      Lengths(4));
   }
@@ -174,21 +194,29 @@ struct PlainRows {
     a[row] = static_cast<SQLINTEGER>(number);
     b[row] = static_cast<SQLINTEGER>(number * 7);
     c[row] = static_cast<double>(number) * 0.5;
-    const int length = std::snprintf(&d[static_cast<std::size_t>(row) * 33], 33, "row number %lld",
+    const int length = std::snprintf(&d[static_cast<std::size_t>(row * width)], 33, "row number %lld",
                                       static_cast<long long>(number));
     e[row] = SQL_DATE_STRUCT{2001, 2, static_cast<SQLUSMALLINT>(1 + number % 28)};
     for (int column = 0; column < 5; ++column) Lengths(column)[row] = column == 3 ? length : 0;
   }
 };
 
-double PlainBlockFetch(int64_t rows, int32_t block) {
+// What one side's run gives back: its time, and the bytes of the host arrays it left (0 for the
+// plain side).
+struct Side {
+  double seconds = 0;
+  double arrayBytes = 0;
+};
+
+Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   PlainSession session;
   SQLHSTMT stmt = session.NewStatement();
-  PlainRows buffers(block);
   SQLULEN fetched = 0;
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  // Timed from the buffers' allocation on, as the plug-in's binding allocates its own.
   const auto start = Clock::now();
+  PlainRows buffers(block, textWidth);
   buffers.BindColumns(stmt);
   session.Exec(stmt, Select(rows));
   int64_t total = 0;
@@ -199,40 +227,40 @@ double PlainBlockFetch(int64_t rows, int32_t block) {
   const double elapsed = Seconds(start);
   if (total != rows) throw std::runtime_error("plain block fetch: rows missing");
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return elapsed;
+  return {elapsed};
 }
 
-double PlainGetData(int64_t rows) {
+Side PlainGetData(int64_t rows, int32_t textWidth) {
   PlainSession session;
   SQLHSTMT stmt = session.NewStatement();
   const auto start = Clock::now();
   session.Exec(stmt, Select(rows));
   SQLINTEGER a = 0, b = 0;
   double c = 0;
-  char d[33];
+  std::vector<char> d(static_cast<std::size_t>(textWidth));
   SQL_DATE_STRUCT e{};
   SQLLEN length = 0;
   while (SQL_SUCCEEDED(SQLFetch(stmt))) {
     SQLGetData(stmt, 1, SQL_C_SLONG, &a, 0, &length);
     SQLGetData(stmt, 2, SQL_C_SLONG, &b, 0, &length);
     SQLGetData(stmt, 3, SQL_C_DOUBLE, &c, 0, &length);
-    SQLGetData(stmt, 4, SQL_C_CHAR, d, sizeof d, &length);
+    SQLGetData(stmt, 4, SQL_C_CHAR, d.data(), textWidth, &length);
     SQLGetData(stmt, 5, SQL_C_TYPE_DATE, &e, 0, &length);
     benchmark::DoNotOptimize(a + b);
   }
   const double elapsed = Seconds(start);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return elapsed;
+  return {elapsed};
 }
 
-double PlainInsert(int64_t rows, int32_t block) {
+Side PlainInsert(int64_t rows, int32_t block) {
   PlainSession session;
   SQLHSTMT stmt = session.NewStatement();
   session.Exec(stmt, "DELETE FROM u");
   session.Autocommit(false);
-  PlainRows buffers(block);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   const auto start = Clock::now();
+  PlainRows buffers(block, kTextWidth);
   buffers.BindParameters(stmt);
   std::string insert = kInsert;
   Check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS), "prepare");
@@ -244,7 +272,7 @@ double PlainInsert(int64_t rows, int32_t block) {
   const double elapsed = Seconds(start);
   session.Autocommit(true);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return elapsed;
+  return {elapsed};
 }
 
 // ---- the plug-in side ----
@@ -255,6 +283,7 @@ class PluginSession {
   PluginSession() {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
     host_.Initialise(-1);
+    host_.RecordCalls(false);
     auto alloc = Call();
     alloc->AddLong(0);
     CheckPlugin(alloc->Run(host::kODBC_SQLAllocConnect), "ODBC_SQLAllocConnect");
@@ -381,7 +410,23 @@ void MakeArrays(PluginSession& session, int32_t count) {
   h.Variables().Set("ae", host::NewArray(h.Handles(), kindArrayDate, count));
 }
 
-double PluginBlockFetch(int64_t rows, int32_t block) {
+// The bytes the host holds for the arrays' values: their element blocks and their texts.
+double ArrayBytes(PluginSession& session) {
+  host::EmulatedHost& h = session.Host();
+  double bytes = 0;
+  for (const char* name : kArrays) {
+    const PA_Variable array = h.Variables().Get(name);
+    bytes += h.Handles().Size(array.u.array.elements);
+    if (array.kind == kindArrayText)
+      for (int32_t i = 0; i <= array.u.array.count; ++i) {
+        const TextElement text = host::ElementOf<TextElement>(array, i);
+        if (text.handle != nullptr) bytes += h.Handles().Size(text.handle);
+      }
+  }
+  return bytes;
+}
+
+Side PluginBlockFetch(int64_t rows, int32_t block) {
   PluginSession session;
   const int32_t stmt = session.NewStatement();
   MakeArrays(session, block);
@@ -395,7 +440,7 @@ double PluginBlockFetch(int64_t rows, int32_t block) {
   // Every row arrived: the arrays grew by a block at every fetch, SQL_NO_DATA included.
   const PA_Variable ints = session.Host().Variables().Get("aa");
   if (ints.u.array.count < rows) throw std::runtime_error("plug-in block fetch: rows missing");
-  return elapsed;
+  return {elapsed, ArrayBytes(session)};
 }
 
 const char* const kScalars[] = {"sa", "sb", "sc", "sd", "se"};
@@ -410,7 +455,7 @@ void MakeScalars(PluginSession& session) {
 }
 
 // One row a fetch into five scalar variables.
-double PluginRowFetch(int64_t rows) {
+Side PluginRowFetch(int64_t rows) {
   PluginSession session;
   const int32_t stmt = session.NewStatement();
   MakeScalars(session);
@@ -419,10 +464,10 @@ double PluginRowFetch(int64_t rows) {
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA) {
   }
-  return Seconds(start);
+  return {Seconds(start)};
 }
 
-double PluginGetData(int64_t rows) {
+Side PluginGetData(int64_t rows) {
   PluginSession session;
   const int32_t stmt = session.NewStatement();
   MakeScalars(session);
@@ -431,10 +476,10 @@ double PluginGetData(int64_t rows) {
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA)
     for (int32_t column = 1; column <= 5; ++column) session.GetData(stmt, column, scalars[column - 1]);
-  return Seconds(start);
+  return {Seconds(start)};
 }
 
-double PluginInsert(int64_t rows, int32_t block) {
+Side PluginInsert(int64_t rows, int32_t block) {
   PluginSession session;
   const int32_t stmt = session.NewStatement();
   session.Exec(stmt, "DELETE FROM u");
@@ -467,44 +512,106 @@ double PluginInsert(int64_t rows, int32_t block) {
   session.Commit();
   const double elapsed = Seconds(start);
   session.SetAutocommit(true);
-  return elapsed;
+  return {elapsed, ArrayBytes(session)};
 }
 
 // ---- the table ----
 
-// One benchmark row: both sides in every iteration, their µs per row and the ratio as counters.
-template <typename Plain, typename Plugin>
-void SideBySide(benchmark::State& state, int64_t rows, Plain plain, Plugin plugin) {
+// A side's run and the peak resident memory of the process that ran it.
+struct Measured {
+  Side side;
+  double peakBytes = 0;
+};
+
+// Runs one side in a child process: its peak memory is then its own (the child starts from this
+// process's pages, the same for every side), and no side inherits another's heap.
+template <typename Run>
+Measured InChild(Run run) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    ::close(pipe[0]);
+    Side side{std::nan(""), 0};
+    int code = 0;
+    try {
+      side = run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      code = 1;
+    }
+    const bool sent = ::write(pipe[1], &side, sizeof side) == static_cast<ssize_t>(sizeof side);
+    _exit(sent ? code : 1);
+  }
+  ::close(pipe[1]);
+  Measured measured;
+  const bool received = ::read(pipe[0], &measured.side, sizeof measured.side) ==
+                        static_cast<ssize_t>(sizeof measured.side);
+  ::close(pipe[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("a benchmark side failed");
+  measured.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // kilobytes on Linux
+  return measured;
+}
+
+using SideRun = std::function<Side()>;
+
+// One benchmark row: each side in every iteration, their µs per row and the ratio as counters,
+// their peak memory and the host arrays' bytes in MB. `plainSlots`, when given, is the plain loop
+// with the plug-in's slot sizes.
+void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, const SideRun& plugin,
+                const SideRun& plainSlots = nullptr) {
   Sample::Get();
-  double plainTotal = 0;
-  double pluginTotal = 0;
+  double plainTotal = 0, pluginTotal = 0, slotsTotal = 0;
+  double plainPeak = 0, pluginPeak = 0, arrays = 0;
   for (auto _ : state) {
-    plainTotal += plain();
-    const double pluginSeconds = plugin();
-    pluginTotal += pluginSeconds;
-    state.SetIterationTime(pluginSeconds);
+    const Measured p = InChild(plain);
+    const Measured q = InChild(plugin);
+    plainTotal += p.side.seconds;
+    pluginTotal += q.side.seconds;
+    plainPeak = std::max(plainPeak, p.peakBytes);
+    pluginPeak = std::max(pluginPeak, q.peakBytes);
+    arrays = q.side.arrayBytes;
+    if (plainSlots) slotsTotal += InChild(plainSlots).side.seconds;
+    state.SetIterationTime(q.side.seconds);
   }
   const double perRow = 1e6 / (static_cast<double>(rows) * static_cast<double>(state.iterations()));
   state.counters["plain_us_row"] = plainTotal * perRow;
   state.counters["plugin_us_row"] = pluginTotal * perRow;
   state.counters["ratio"] = pluginTotal / plainTotal;
+  if (plainSlots) {
+    state.counters["plain_slots_us_row"] = slotsTotal * perRow;
+    state.counters["ratio_slots"] = pluginTotal / slotsTotal;
+  }
+  constexpr double kMB = 1024.0 * 1024.0;
+  state.counters["plain_peak_MB"] = plainPeak / kMB;
+  state.counters["plugin_peak_MB"] = pluginPeak / kMB;
+  state.counters["arrays_MB"] = arrays / kMB;
 }
 
 void BlockFetch(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock); },
-             [&] { return PluginBlockFetch(rows, kBlock); });
+  SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
+             [&] { return PluginBlockFetch(rows, kBlock); },
+             [&] { return PlainBlockFetch(rows, kBlock, kPluginTextSlot); });
 }
 
 void RowFetch(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  SideBySide(state, rows, [&] { return PlainBlockFetch(rows, 1); },
-             [&] { return PluginRowFetch(rows); });
+  SideBySide(state, rows, [&] { return PlainBlockFetch(rows, 1, kTextWidth); },
+             [&] { return PluginRowFetch(rows); },
+             [&] { return PlainBlockFetch(rows, 1, kPluginTextSlot); });
 }
 
 void GetData(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  SideBySide(state, rows, [&] { return PlainGetData(rows); }, [&] { return PluginGetData(rows); });
+  SideBySide(state, rows, [&] { return PlainGetData(rows, kTextWidth); },
+             [&] { return PluginGetData(rows); },
+             [&] { return PlainGetData(rows, kPluginTextSlot); });
 }
 
 void ArrayInsert(benchmark::State& state) {

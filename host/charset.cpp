@@ -81,27 +81,49 @@ class ByteTable {
     }
   }
   std::string Apply(const std::string& bytes) const {
-    std::string out(bytes.size(), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      out[i] = table_[static_cast<unsigned char>(bytes[i])];
+    std::string out = bytes;
+    ApplyInPlace(out.data(), out.size());
     return out;
+  }
+  void ApplyInPlace(char* bytes, std::size_t count) const {
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = table_[static_cast<unsigned char>(bytes[i])];
   }
 
  private:
   char table_[256];
 };
 
+bool IsAscii(const std::string& bytes) {
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+const ByteTable& MacRomanToAnsiTable() {
+  static const ByteTable table("CP1252", "MACINTOSH");
+  return table;
+}
+const ByteTable& AnsiToMacRomanTable() {
+  static const ByteTable table("MACINTOSH", "CP1252");
+  return table;
+}
+
 }  // namespace
 
-std::string MacRomanToAnsi(const std::string& bytes) {
-  static const ByteTable table("CP1252", "MACINTOSH");
-  return table.Apply(bytes);
+std::string MacRomanToAnsi(const std::string& bytes) { return MacRomanToAnsiTable().Apply(bytes); }
+std::string AnsiToMacRoman(const std::string& bytes) { return AnsiToMacRomanTable().Apply(bytes); }
+void MacRomanToAnsiInPlace(char* bytes, std::size_t count) {
+  MacRomanToAnsiTable().ApplyInPlace(bytes, count);
 }
-std::string AnsiToMacRoman(const std::string& bytes) {
-  static const ByteTable table("MACINTOSH", "CP1252");
-  return table.Apply(bytes);
+void AnsiToMacRomanInPlace(char* bytes, std::size_t count) {
+  AnsiToMacRomanTable().ApplyInPlace(bytes, count);
 }
-std::string Utf8ToMacRoman(const std::string& utf8) { return Convert(utf8, "MACINTOSH", "UTF-8"); }
-std::string MacRomanToUtf8(const std::string& bytes) { return Convert(bytes, "UTF-8", "MACINTOSH"); }
+// UTF-8 and Mac Roman agree on ASCII: a text of ASCII alone needs no iconv call.
+std::string Utf8ToMacRoman(const std::string& utf8) {
+  return IsAscii(utf8) ? utf8 : Convert(utf8, "MACINTOSH", "UTF-8");
+}
+std::string MacRomanToUtf8(const std::string& bytes) {
+  return IsAscii(bytes) ? bytes : Convert(bytes, "UTF-8", "MACINTOSH");
+}
 
 }  // namespace host

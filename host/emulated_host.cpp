@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -108,15 +109,33 @@ int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   return result;
 }
 
+void EmulatedHost::Register(int32_t selector, ServiceHandler handler) {
+  if (ServiceHandler* slot = Slot(selector)) *slot = std::move(handler);
+}
+
+ServiceHandler EmulatedHost::Service(int32_t selector) const {
+  const ServiceHandler* slot = Slot(selector);
+  return slot != nullptr ? *slot : ServiceHandler();
+}
+
+ServiceHandler* EmulatedHost::Slot(int32_t selector) {
+  if (selector > 0 || selector <= -kServiceSlots) return nullptr;
+  return &services_[static_cast<std::size_t>(-selector)];
+}
+
+const ServiceHandler* EmulatedHost::Slot(int32_t selector) const {
+  return const_cast<EmulatedHost*>(this)->Slot(selector);
+}
+
 void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
-  calls_.push_back(selector);
-  auto it = services_.find(selector);
-  if (it == services_.end()) {
+  if (recordCalls_) calls_.push_back(selector);
+  const ServiceHandler* service = Slot(selector);
+  if (service == nullptr || !*service) {
     unknown_.push_back(selector);
     block.error = kHostError;
     return;
   }
-  it->second(block);
+  (*service)(block);
 }
 
 void EmulatedHost::RegisterCoreServices() {
@@ -198,10 +217,12 @@ void EmulatedHost::TextService(HostCallBlock& b) {
         b.error = kHostError;
         return;
       }
-      std::string bytes = handles_.Bytes(handle);
-      if (op == kTextToAnsi) bytes = MacRomanToAnsi(bytes);
-      if (auto* buffer = AddressIn<char>(b.param3)) std::memcpy(buffer, bytes.data(), bytes.size());
-      b.param4 = static_cast<intptr_t>(bytes.size());
+      const auto size = static_cast<std::size_t>(handles_.Size(handle));
+      if (auto* buffer = AddressIn<char>(b.param3)) {
+        if (size > 0) std::memcpy(buffer, *handle, size);
+        if (op == kTextToAnsi) MacRomanToAnsiInPlace(buffer, size);
+      }
+      b.param4 = static_cast<intptr_t>(size);
       b.error = 0;
       return;
     }
@@ -209,17 +230,21 @@ void EmulatedHost::TextService(HostCallBlock& b) {
     case kTextCopyIn: {
       auto* bytes = AddressIn<const char>(b.param3);
       intptr_t length = b.param4;
-      if (bytes == nullptr || length < 0) {
+      if (bytes == nullptr || length < 0 || length > INT32_MAX) {
         b.handle = 0;
         b.param4 = 0;
         b.error = kHostError;
         return;
       }
       if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
-      std::string stored(bytes, static_cast<std::size_t>(length));
-      if (op == kTextFromAnsi) stored = AnsiToMacRoman(stored);
-      b.handle = reinterpret_cast<intptr_t>(handles_.NewFrom(stored));
-      b.param4 = b.handle != 0 ? static_cast<intptr_t>(stored.size()) : 0;
+      // Both sets are single-byte: the text keeps the byte count and converts in its new block.
+      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
+      if (text != nullptr && length > 0) {
+        std::memcpy(*text, bytes, static_cast<std::size_t>(length));
+        if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
+      }
+      b.handle = reinterpret_cast<intptr_t>(text);
+      b.param4 = text != nullptr ? length : 0;
       b.error = b.handle != 0 ? 0 : kHostError;
       return;
     }

@@ -51,12 +51,9 @@ class EmulatedHost {
   // Calls the entry point with a parameter list; returns the result slot afterwards.
   int32_t Invoke(int32_t selector, void** parameters);
 
-  void Register(int32_t selector, ServiceHandler handler) { services_[selector] = std::move(handler); }
+  void Register(int32_t selector, ServiceHandler handler);
   // The service that answers a selector now (empty for none), for tests that wrap it.
-  ServiceHandler Service(int32_t selector) const {
-    auto it = services_.find(selector);
-    return it == services_.end() ? ServiceHandler() : it->second;
-  }
+  ServiceHandler Service(int32_t selector) const;
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
@@ -71,6 +68,8 @@ class EmulatedHost {
   // Every selector the plug-in sent, in order (tests look for unexpected or missing calls).
   const std::vector<int32_t>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
+  // Off for long runs (the tool, the benchmarks): the log grows by every call the plug-in makes.
+  void RecordCalls(bool record) { recordCalls_ = record; }
   // Selectors that no service answers.
   const std::vector<int32_t>& UnknownSelectors() const { return unknown_; }
 
@@ -101,11 +100,16 @@ class EmulatedHost {
   std::unique_ptr<VariableStore> variables_;
   std::unique_ptr<TableStore> tables_;
   std::unique_ptr<MethodRegistry> methods_;
-  std::map<int32_t, ServiceHandler> services_;
+  // Every selector the host answers is a small negative number: its service sits at -selector.
+  static constexpr int32_t kServiceSlots = 1024;
+  ServiceHandler* Slot(int32_t selector);
+  const ServiceHandler* Slot(int32_t selector) const;
+  std::vector<ServiceHandler> services_ = std::vector<ServiceHandler>(kServiceSlots);
   std::vector<std::string> alerts_;
   std::vector<int32_t> calls_;
   std::vector<int32_t> unknown_;
   std::vector<std::string> serviceFailures_;
+  bool recordCalls_ = true;
   bool passExceptions_ = false;
   bool echoAlerts_ = false;
   void* module_ = nullptr;

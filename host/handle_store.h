@@ -1,12 +1,22 @@
 // The host's memory manager: relocatable blocks behind master pointers (handles), as the host's
 // own. An unlocked block moves to a new address whenever its size changes, so code that keeps a
 // stale block address across a resize fails under the sanitizers instead of passing by luck.
+// Large blocks (an array that grows at every fetch) live in mappings of their own and move by
+// remapping their pages rather than copying their bytes, so that growing one stays cheap; their
+// old address is unmapped, and a stale use of it faults in every build.
+// A handle is the first member of a record in a slab: the store finds a handle's size and locks
+// from the handle itself, and knows a handle it never made (or released) by the slab it lies in
+// and the record's own flag. Released records wait in a queue before they are used again, so that
+// a handle released and then used shows as stale instead of naming a newer block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "hostapi/records.h"
 
@@ -33,18 +43,18 @@ class HandleStore {
   char* Lock(PA_Handle handle);
   bool Unlock(PA_Handle handle);
 
-  bool IsLive(PA_Handle handle) const { return blocks_.count(handle) != 0; }
+  bool IsLive(PA_Handle handle) const { return RecordOf(handle) != nullptr; }
   // How many requests named a handle that is neither null nor live: one released already (a
   // double release, a use after release) or never made. Each is refused, and no host gives a
   // reason to make one, so tests expect none.
   std::size_t StaleUses() const { return staleUses_; }
   // IsLive for a request on the handle (a size or a text read): a stale one is counted.
-  bool CheckLive(PA_Handle handle) { return Find(handle) != blocks_.end(); }
+  bool CheckLive(PA_Handle handle) { return Find(handle) != nullptr; }
   bool IsLocked(PA_Handle handle) const;
   // How many live blocks are locked now. The plug-in unlocks what it locked before each of its
   // operations returns, so between operations this is 0.
   std::size_t LockedCount() const;
-  std::size_t LiveCount() const { return blocks_.size(); }
+  std::size_t LiveCount() const { return live_; }
   // The block's bytes; empty for an unknown handle.
   std::string Bytes(PA_Handle handle) const;
 
@@ -54,15 +64,34 @@ class HandleStore {
   void RefuseResizes(bool refuse) { refuseResizes_ = refuse; }
 
  private:
-  struct Block {
+  struct Record {
+    char* block = nullptr;  // the master pointer: a handle points here
+    // The bytes mapped for a large block; 0 for one from malloc.
+    std::size_t mapped = 0;
     std::size_t size = 0;
     int locks = 0;
+    bool live = false;
+  };
+  struct Slab {
+    std::unique_ptr<Record[]> records;
+    std::size_t count = 0;
+    std::size_t used = 0;  // records handed out at least once
   };
   bool Allowed(int32_t size) const { return size >= 0 && (limit_ < 0 || size <= limit_); }
-  // The live block of a request's handle, or none (a non-null handle then counts as stale).
-  std::unordered_map<PA_Handle, Block>::iterator Find(PA_Handle handle);
+  // The live record of a handle, or null.
+  Record* RecordOf(PA_Handle handle) const;
+  // The live record of a request's handle, or null (a non-null handle then counts as stale).
+  Record* Find(PA_Handle handle);
+  // A record to hold a new block: a released one once enough wait, else a fresh one.
+  Record* FreeRecord();
+  template <typename Visit>
+  void ForEachLive(Visit visit) const;
 
-  std::unordered_map<PA_Handle, Block> blocks_;
+  // Slabs by start address; each is twice the size of the one before.
+  std::map<const char*, Slab> slabs_;
+  std::deque<Record*> released_;
+  Slab* filling_ = nullptr;
+  std::size_t live_ = 0;
   int32_t limit_ = -1;
   bool refuseResizes_ = false;
   std::size_t staleUses_ = 0;

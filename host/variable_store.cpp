@@ -69,8 +69,12 @@ void VariableStore::Write(HostCallBlock& b, Table& table) {
     }
   }
   auto it = table.find(lastName_);
-  if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, *in);
-  table[lastName_] = *in;
+  if (it != table.end()) {
+    ReleaseReplaced(host_.Handles(), it->second, *in);
+    it->second = *in;
+  } else {
+    table.emplace(lastName_, *in);
+  }
   b.error = 0;
 }
 

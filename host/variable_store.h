@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "emulated_host.h"
@@ -38,7 +38,7 @@ class VariableStore {
   const std::string& LastName() const { return lastName_; }
 
  private:
-  using Table = std::map<std::string, PA_Variable>;
+  using Table = std::unordered_map<std::string, PA_Variable>;
   void Read(HostCallBlock& b, Table& table);
   void Write(HostCallBlock& b, Table& table);
   Table& TableFor(bool interprocess) { return interprocess ? interprocess_ : process_; }

@@ -1,5 +1,7 @@
 #include "binding/bind_base.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,15 +68,14 @@ BindBase::~BindBase() {
 bool BindBase::Allocate() {
   if (!value_) return true;
   bufferSize_ = std::max({value_->GetVariantLength(), kWidestAnswer * rowCount_, kSmallestBuffer});
-  data_.reset(new (std::nothrow) char[static_cast<std::size_t>(bufferSize_)]());
+  data_.reset(static_cast<char*>(std::calloc(static_cast<std::size_t>(bufferSize_), 1)));
   if (!data_) return true;
   indicators_.reset(new (std::nothrow) SQLLEN[static_cast<std::size_t>(rowCount_)]());
   return !indicators_;
 }
 
 int16_t BindBase::UpdateIndicator() {
-  for (int32_t row = 0; row < rowCount_; ++row)
-    if (indicators_[row] == 0) indicators_[row] = value_->GetStrLen(row);
+  value_->FillStrLens(indicators_.get(), rowCount_);
   return 0;
 }
 

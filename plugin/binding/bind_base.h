@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -75,7 +76,12 @@ class BindBase {
  private:
   std::unique_ptr<VariantAbstract> value_;
   std::unique_ptr<VariantIndicator> indicator_;
-  std::unique_ptr<char[]> data_;
+  struct FreeBuffer {
+    void operator()(char* buffer) const { std::free(buffer); }
+  };
+  // From calloc: a large buffer then comes as fresh zero pages, not zeroed byte by byte. Freed
+  // with the binding, which the driver's use of its address never outlives.
+  std::unique_ptr<char, FreeBuffer> data_;
   std::unique_ptr<SQLLEN[]> indicators_;
   long bufferSize_ = 0;
   int32_t rowCount_ = 1;

@@ -259,23 +259,31 @@ void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
 
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {
   if (ElementIn(array, kindArrayText, index) == nullptr || bytes == nullptr) return false;
-  const PA_Handle handle = array.u.array.elements;
-  // Locked: making the new text may let the host move unlocked blocks.
-  char* block = PA_LockHandle(handle);
-  bool stored = false;
-  if (block != nullptr) {
-    const PA_Handle text = FromUserText(bytes, &length);
-    // A text the host could not make leaves the element its old one.
-    if (text != nullptr) {
-      char* element = block + ElementOffset(kindArrayText, block, index);
-      const TextElement old = LoadUnaligned<TextElement>(element);
-      if (old.handle != nullptr) PA_DisposeHandle(old.handle);
-      StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
-      stored = true;
-    }
-  }
-  PA_UnlockHandle(handle);
-  return stored;
+  TextArrayWriter writer(array);
+  return writer.Set(index, bytes, length);
+}
+
+TextArrayWriter::TextArrayWriter(const PA_Variable& array) : array_(array) {
+  if (array.kind != kindArrayText || array.u.array.elements == nullptr) return;
+  block_ = PA_LockHandle(array.u.array.elements);
+  locked_ = true;
+}
+
+TextArrayWriter::~TextArrayWriter() {
+  if (locked_) PA_UnlockHandle(array_.u.array.elements);
+}
+
+bool TextArrayWriter::Set(int32_t index, const char* bytes, int32_t length) {
+  if (block_ == nullptr || bytes == nullptr || ElementIn(array_, kindArrayText, index) == nullptr)
+    return false;
+  const PA_Handle text = FromUserText(bytes, &length);
+  // A text the host could not make leaves the element its old one.
+  if (text == nullptr) return false;
+  char* element = block_ + ElementOffset(kindArrayText, block_, index);
+  const TextElement old = LoadUnaligned<TextElement>(element);
+  if (old.handle != nullptr) PA_DisposeHandle(old.handle);
+  StoreUnaligned(element, TextElement{static_cast<int16_t>(length), text});
+  return true;
 }
 
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value) {

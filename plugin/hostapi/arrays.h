@@ -41,3 +41,21 @@ void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
 // the element keeps its old text.
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value);
+
+// PA_SetTextInArray for many elements of one text array: its block stays locked from construction
+// to destruction (making a text may let the host move unlocked blocks), so an append of n rows
+// costs one lock and one unlock instead of n of each. The array must not be resized meanwhile.
+class TextArrayWriter {
+ public:
+  explicit TextArrayWriter(const PA_Variable& array);
+  ~TextArrayWriter();
+  TextArrayWriter(const TextArrayWriter&) = delete;
+  TextArrayWriter& operator=(const TextArrayWriter&) = delete;
+  // As PA_SetTextInArray.
+  bool Set(int32_t index, const char* bytes, int32_t length);
+
+ private:
+  const PA_Variable& array_;
+  char* block_ = nullptr;
+  bool locked_ = false;
+};

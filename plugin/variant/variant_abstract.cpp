@@ -6,6 +6,11 @@ int16_t VariantAbstract::UpdateBuffer(void*, long) const { return 0; }
 
 int32_t VariantAbstract::GetStrLen(long) const { return 0; }
 
+void VariantAbstract::FillStrLens(SQLLEN* entries, long rowCount) const {
+  for (long row = 0; row < rowCount; ++row)
+    if (entries[row] == 0) entries[row] = GetStrLen(row);
+}
+
 int16_t VariantAbstract::MapToCType() const { return 0; }
 
 int16_t VariantAbstract::MapToSQLDataType() const { return 0; }

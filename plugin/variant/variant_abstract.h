@@ -45,6 +45,9 @@ class VariantAbstract {
   // character or binary data that UpdateBuffer writes for that row, SQL_NTS, 0, or SQL_NULL_DATA
   // for an array row past the array's present elements.
   virtual int32_t GetStrLen(long row) const;
+  // GetStrLen of each row whose entry is 0, stored in that entry: one pass over the rows, so that
+  // a wrapper reads the host's value once for all of them.
+  virtual void FillStrLens(SQLLEN* entries, long rowCount) const;
   virtual int16_t MapToCType() const;
   virtual int16_t MapToSQLDataType() const;
   // Rewrites the host pointer record so that it designates the wrapped variable or field.

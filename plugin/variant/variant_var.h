@@ -22,6 +22,7 @@ class VariantVar : public VariantAbstract {
   int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
   int16_t UpdateBuffer(void* buffer, long rowCount) const override;
   int32_t GetStrLen(long row) const override;
+  void FillStrLens(SQLLEN* entries, long rowCount) const override;
   long PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
@@ -57,6 +58,10 @@ class VariantVar : public VariantAbstract {
 
   // The array kinds whose elements travel row by row.
   bool IsRowArray() const;
+  // False for the kinds whose length the driver knows from the C type.
+  bool HasStrLen() const;
+  // GetStrLen of `row` with the host's value already read.
+  int32_t StrLenOf(const PA_Variable& current, long row) const;
 
   // False when a row could not be stored.
   bool StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,

@@ -103,10 +103,20 @@ int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
   return status;
 }
 
-int32_t VariantVar::GetStrLen(long row) const {
-  if (!IsRowArray() && kind != kindText && kind != kindString && kind != kindPicture && kind != kindBlob)
-    return 0;  // the driver knows the length from the C type
+bool VariantVar::HasStrLen() const {
+  return IsRowArray() || kind == kindText || kind == kindString || kind == kindPicture || kind == kindBlob;
+}
+
+int32_t VariantVar::GetStrLen(long row) const { return HasStrLen() ? StrLenOf(ReadCurrent(), row) : 0; }
+
+void VariantVar::FillStrLens(SQLLEN* entries, long rowCount) const {
+  if (!HasStrLen()) return;  // every entry would stay 0
   const PA_Variable current = ReadCurrent();
+  for (long row = 0; row < rowCount; ++row)
+    if (entries[row] == 0) entries[row] = StrLenOf(current, row);
+}
+
+int32_t VariantVar::StrLenOf(const PA_Variable& current, long row) const {
   if (IsRowArray() && row >= PresentRows(current, row + 1)) return SQL_NULL_DATA;
   const int32_t element = static_cast<int32_t>(row + 1);
   switch (kind) {

@@ -1,6 +1,8 @@
 // Buffer to host for variables and arrays: the rows the driver left in the buffer are stored in
 // the variable's current value, which is then written back whole. Arrays grow by the row count
 // at every call, so repeated fetches collect the result set in the array.
+#include <optional>
+
 #include "hostapi/arrays.h"
 #include "hostapi/odbc.h"
 #include "hostapi/variables.h"
@@ -105,10 +107,11 @@ bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const S
       });
     case kindArrayText: {
       bool made = true;  // a text the host could not make is a row lost
+      std::optional<TextArrayWriter> writer;  // made after the resize, which moves the block
       const bool grown = AppendRows(current, rowCount, [&](int32_t index, long row) {
+        if (!writer) writer.emplace(current);
         const char* slot = rowOf(row);
-        made = PA_SetTextInArray(current, index, slot,
-                                 StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
+        made = writer->Set(index, slot, StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
       });
       return grown && made;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bridge_fixture.h"
 #include "hostapi/convert.h"
@@ -37,6 +39,68 @@ TEST_F(HandleBridge, ResizeMovesAnUnlockedBlockAndKeepsItsBytes) {
   EXPECT_EQ(Handles().Bytes(h), "ab");
   PA_DisposeHandle(h);
 }
+
+// Blocks from 128 KiB on are mapped apart and move by remapping: every crossing between the two
+// kinds, and each direction within them, still moves the block, keeps its bytes and leaves the
+// added ones uncleared.
+TEST_F(HandleBridge, ResizeMovesBlocksOfEverySizeAndKeepsTheirBytes) {
+  struct Case {
+    int32_t from, to;
+  } cases[] = {{100, 4000}, {100, 300000}, {200000, 900000}, {900000, 200000}, {300000, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    PA_Handle h = PA_NewHandle(c.from);
+    ASSERT_NE(h, nullptr);
+    std::string bytes(static_cast<std::size_t>(c.from), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::memcpy(*h, bytes.data(), bytes.size());
+    char* before = *h;
+    ASSERT_EQ(PA_SetHandleSize(h, c.to), 1);
+    EXPECT_NE(*h, before);
+    EXPECT_EQ(PA_GetHandleSize(h), c.to);
+    const std::string after = Handles().Bytes(h);
+    const std::size_t kept = static_cast<std::size_t>(std::min(c.from, c.to));
+    EXPECT_EQ(after.substr(0, kept), bytes.substr(0, kept));
+    if (c.to > c.from) {
+      EXPECT_EQ(after.substr(kept), std::string(after.size() - kept, '\xA5'));
+    }
+    PA_DisposeHandle(h);
+  }
+}
+
+TEST_F(HandleBridge, LockedLargeBlockShrinksInPlace) {
+  PA_Handle h = PA_NewHandle(400000);
+  char* block = PA_LockHandle(h);
+  std::memcpy(block, "kept", 4);
+  EXPECT_EQ(PA_SetHandleSize(h, 500000), 0);
+  EXPECT_EQ(PA_SetHandleSize(h, 150000), 1);
+  EXPECT_EQ(*h, block);
+  EXPECT_EQ(PA_GetHandleSize(h), 150000);
+  EXPECT_EQ(Handles().Bytes(h).substr(0, 4), "kept");
+  PA_UnlockHandle(h);
+  PA_DisposeHandle(h);
+}
+
+// A plug-in that keeps a block's address across a resize must fail loudly, large blocks included.
+TEST_F(HandleBridge, StaleAddressOfAMovedLargeBlockFaults) {
+  PA_Handle h = PA_NewHandle(300000);
+  volatile char* stale = *h;
+  ASSERT_EQ(PA_SetHandleSize(h, 600000), 1);
+  EXPECT_DEATH({ (void)stale[10]; }, "");
+  PA_DisposeHandle(h);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(HandleBridge, ReadPastTheEndOfALargeBlockIsCaught) {
+  PA_Handle h = PA_NewHandle(300001);
+  volatile char* block = *h;
+  EXPECT_DEATH({ (void)block[300001]; }, "");
+  ASSERT_EQ(PA_SetHandleSize(h, 200001), 1);
+  block = *h;
+  EXPECT_DEATH({ (void)block[200001]; }, "");
+  PA_DisposeHandle(h);
+}
+#endif
 
 TEST_F(HandleBridge, RefusedResizeReportsZeroAndKeepsTheSize) {
   PA_Handle h = PA_NewHandle(8);
@@ -106,6 +170,17 @@ TEST(StaleHandles, RequestsOnAReleasedHandleAreRefusedAndCounted) {
   // A null handle names no block: asking its size is no stale use.
   EXPECT_EQ(PA_GetHandleSize(nullptr), 0);
   EXPECT_EQ(emulated.Handles().StaleUses(), 6u);
+
+  // A new block does not take the released handle over, and handles the host never made (one of
+  // the program's own, one inside a live handle's record) are stale too.
+  PA_Handle again = PA_NewHandle(4);
+  EXPECT_NE(again, h);
+  EXPECT_EQ(PA_GetHandleSize(h), 0);
+  char* own = nullptr;
+  EXPECT_EQ(PA_GetHandleSize(&own), 0);
+  EXPECT_EQ(PA_GetHandleSize(reinterpret_cast<PA_Handle>(reinterpret_cast<char*>(again) + 8)), 0);
+  EXPECT_EQ(emulated.Handles().StaleUses(), 9u);
+  PA_DisposeHandle(again);
   gCallZorvan = nullptr;
   sErrorCode = 0;
 }

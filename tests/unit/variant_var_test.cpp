@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -456,6 +457,15 @@ TEST_F(VariantVarTransfer, ArrayRowsFollowTheirKindsLayout) {
   EXPECT_EQ(tb.Row(1, 16000, 7), "defghij");
   EXPECT_EQ(texts->GetStrLen(0), 3);
   EXPECT_EQ(texts->GetStrLen(1), 7);
+  // All rows' empty entries in one reading of the variable; a set entry stays, a row past the
+  // array is NULL.
+  SQLLEN entries[3] = {0, 99, 0};
+  Host().ClearCalls();
+  texts->FillStrLens(entries, 3);
+  EXPECT_EQ(entries[0], 3);
+  EXPECT_EQ(entries[1], 99);
+  EXPECT_EQ(entries[2], SQL_NULL_DATA);
+  EXPECT_EQ(std::count(Host().Calls().begin(), Host().Calls().end(), kSelReadVariable), 1);
 
   SetVar("names", host::StringArray(Handles(), 81, {"", "ab", "cde"}));
   auto names = Wrap("names");
