@@ -10,6 +10,9 @@ namespace {
 template <typename Binding>
 std::unique_ptr<Binding> Replace(std::vector<std::unique_ptr<Binding>>& list,
                                  std::unique_ptr<Binding> binding) {
+  // Room first: a push that failed after the walk would delete the displaced binding while the
+  // driver still holds its buffers. Throws (nothing changed) when there is no room.
+  list.reserve(list.size() + 1);
   std::unique_ptr<Binding> displaced;
   const int32_t number = binding->Number();
   for (auto it = list.begin(); it != list.end();) {
