@@ -76,6 +76,12 @@ bool BindBase::Allocate() {
 
 int16_t BindBase::UpdateIndicator() {
   value_->FillStrLens(indicators_.get(), rowCount_);
+  // A length the host's indicator announced beyond what a row's buffer holds would have the
+  // driver read past the buffer: it goes on as the bytes the row has. Special words (NULL, NTS,
+  // data at execution) are negative and stay.
+  const SQLLEN most = static_cast<SQLLEN>(bufferSize_ / rowCount_);
+  for (int32_t row = 0; row < rowCount_; ++row)
+    if (indicators_[row] > most) indicators_[row] = most;
   return 0;
 }
 

@@ -204,6 +204,22 @@ TEST_P(Binding, AHostIndicatorReachesTheDriversWideEntriesAndComesBack) {
   EXPECT_EQ(host::ElementOf<int32_t>(back, 4), -1);
 }
 
+TEST_P(Binding, AnIndicatorNeverAnnouncesMoreBytesThanTheBufferHolds) {
+  Set("s", host::StringValue("short"));
+  Set("ind", host::LongintValue(100000));
+  PointerBlock s = Var("s"), ind = Var("ind");
+  auto param = BindParam::NewBindParam(&s, &ind, BindParam::kInput, 1);
+  ASSERT_NE(param, nullptr);
+  param->UpdateBuffer();
+  EXPECT_EQ(param->Indicators()[0], static_cast<SQLLEN>(param->BufferSize()));
+  // Special words stay what the program said.
+  for (int32_t word : {SQL_NULL_DATA, SQL_NTS, SQL_DATA_AT_EXEC, SQL_LEN_DATA_AT_EXEC(100000)}) {
+    Set("ind", host::LongintValue(word));
+    param->UpdateBuffer();
+    EXPECT_EQ(param->Indicators()[0], SQLLEN{word});
+  }
+}
+
 TEST_P(Binding, ListsReplaceByNumberAndHandBackWhatTheDriverMayStillHold) {
   Set("n", host::LongintValue(1));
   PointerBlock n = Var("n");
