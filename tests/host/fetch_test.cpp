@@ -1,5 +1,5 @@
 // Column bindings and the fetch and positioning commands through the shipped module, against the
-// SQLite3 driver, in interpreted and compiled databases.
+// drivers, in interpreted and compiled databases.
 #include <sqlext.h>
 
 #include <string>
@@ -24,7 +24,7 @@ class Fetching : public BindingCommands {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Fetching);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Fetching);
 
 TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall) {
   SetVar("n", host::LongintValue(0));
@@ -43,7 +43,8 @@ TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall
 }
 
 TEST_P(Fetching, ScalarsTakeEachRowAndNoDataStillRefreshesFromTheBuffers) {
-  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT, price REAL)");
+  Plain().Exec("CREATE TABLE t (id INTEGER, name " + Plain().ColumnType(SQL_VARCHAR, 20) +
+               ", price " + Plain().ColumnType(SQL_DOUBLE, 0) + ")");
   Plain().Exec("INSERT INTO t VALUES (1, 'one', 1.5), (2, NULL, NULL)");
   SetVar("id", host::LongintValue(0));
   SetVar("name", host::TextValue(Host().Handles(), ""));
@@ -185,7 +186,7 @@ TEST_P(Fetching, ARowArraySizeBeyondABoundArrayIsRefusedBeforeTheDriverWrites) {
 }
 
 TEST_P(Fetching, ColumnsBoundToFieldsAndIndicatorArraysSeeNulls) {
-  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT)");
+  Plain().Exec("CREATE TABLE t (id INTEGER, name " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
   Plain().Exec("INSERT INTO t VALUES (7, 'seven'), (8, NULL)");
   Host().Tables().AddField(2, 1, fieldLongint);
   Host().Tables().AddField(2, 2, fieldText);
@@ -239,7 +240,13 @@ TEST_P(Fetching, ScrollOrientationsOnAStaticCursor) {
   }
 }
 
-TEST_P(Fetching, PositionedUpdatesSendTheHostValuesAndRefreshesBringTheRowBack) {
+// Positioned updates on the embedded driver only: the server drivers answer SQL_CONCUR_LOCK with
+// another concurrency, and psqlODBC's refresh of row 1 after a positioned update brings row 2's
+// id back; what each server driver promises there is not yet sorted out.
+class PositionedUpdates : public Fetching {};
+INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(PositionedUpdates);
+
+TEST_P(PositionedUpdates, SendTheHostValuesAndRefreshesBringTheRowBack) {
   const int32_t stmt = Numbers(3);
   SetVar("id", host::LongintValue(0));
   SetVar("v", host::LongintValue(0));

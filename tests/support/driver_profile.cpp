@@ -10,6 +10,7 @@ DriverProfile SqliteProfile() {
   DriverProfile p;
   p.name = "SQLite";
   p.dataSource = p.blockDataSource = "ZorvanDemo";
+  p.paramArrayKeepsRowsBeforeRefusal = true;
   return p;
 }
 
