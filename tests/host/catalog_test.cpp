@@ -1,4 +1,4 @@
-// Catalog commands through the shipped module, against the SQLite3 driver: each result set, read
+// Catalog commands through the shipped module, against every driver: each result set, read
 // back through column bindings and fetches, must be the one the driver gives plain ODBC for the
 // same call, with null pointers where the host passed empty strings.
 #include <gtest/gtest.h>
@@ -96,6 +96,12 @@ std::vector<CatalogCase> Cases() {
        [](SQLHSTMT s) { return SQLProcedures(s, nullptr, 0, nullptr, 0, Chars(""), SQL_NTS); }},
       {"procedure columns", host::kODBC_SQLProcedureColumns, {S(""), S(""), S(""), S("")},
        [](SQLHSTMT s) { return SQLProcedureColumns(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); }},
+      {"foreign keys between two tables", host::kODBC_SQLForeignKeys,
+       {S(""), S(""), S("parent"), S(""), S(""), S("child")},
+       [](SQLHSTMT s) {
+         return SQLForeignKeys(s, nullptr, 0, nullptr, 0, Chars("parent"), SQL_NTS, nullptr, 0,
+                               nullptr, 0, Chars("child"), SQL_NTS);
+       }},
   };
 }
 
@@ -103,13 +109,19 @@ class CatalogCommands : public StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    Plain().Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+    Plain().Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY, name " +
+                 Plain().ColumnType(SQL_VARCHAR, 40) + " NOT NULL)");
     Plain().Exec(
-        "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent(id), "
-        "note VARCHAR(20))");
+        "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER, note VARCHAR(20), "
+        "FOREIGN KEY (parent_id) REFERENCES parent(id))");
     Plain().Exec("CREATE INDEX child_note ON child(note)");
     Plain().Exec("CREATE UNIQUE INDEX child_parent ON child(parent_id, id)");
-    Plain().Exec("CREATE TABLE " + kLongName + " (x INTEGER)");
+    // As long a table name as the driver takes, for the long-name case to find.
+    SQLUSMALLINT longest = 0;
+    SQLGetInfo(Plain().Connection(), SQL_MAX_TABLE_NAME_LEN, &longest, 0, nullptr);
+    if (Profile().tableNameLimit != 0) longest = static_cast<SQLUSMALLINT>(Profile().tableNameLimit);
+    Plain().Exec("CREATE TABLE " + kLongName.substr(0, longest == 0 ? kLongName.size() : longest) +
+                 " (x INTEGER)");
   }
 
   int32_t RunCatalog(int32_t statementID, const CatalogCase& c) {
@@ -172,7 +184,7 @@ class CatalogCommands : public StatementTest {
     return rows;
   }
 };
-INSTANTIATE_ON_EMBEDDED(CatalogCommands);
+INSTANTIATE_ON_EVERY_DRIVER(CatalogCommands);
 
 TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
   for (const CatalogCase& c : Cases()) {
@@ -205,17 +217,27 @@ TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
 
 TEST_P(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
   // Without rows to compare, the comparison above would hold for a command that lists nothing.
-  auto rows = [&](const char* what) {
+  auto listed = [&](const char* what) {
     for (const CatalogCase& c : Cases())
-      if (std::string(c.what) == what) return Plain().RowsOf(c.plain, c.what).size();
-    return std::size_t{0};
+      if (std::string(c.what) == what) return Plain().RowsOf(c.plain, c.what);
+    return Rows{};
   };
-  EXPECT_EQ(rows("tables, four empty strings"), 3u);
+  auto rows = [&](const char* what) { return listed(what).size(); };
+  // The servers list their own tables too (MariaDB every database's): the fixture's are counted.
+  SQLCHAR catalog[256] = {0};
+  SQLINTEGER length = 0;
+  SQLGetConnectAttr(Plain().Connection(), SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog, &length);
+  const std::string current = reinterpret_cast<const char*>(catalog);
+  std::size_t ours = 0;
+  for (const auto& row : listed("tables, four empty strings"))
+    ours += row.size() > 2 && (row[0] == "NULL" || row[0] == current) &&
+            (row[2] == "parent" || row[2] == "child" || row[2].find("nnnn") == 0);
+  EXPECT_EQ(ours, 3u);
   EXPECT_EQ(rows("columns of a table"), 3u);
   EXPECT_EQ(rows("one column"), 1u);
-  EXPECT_GE(rows("foreign keys, only the foreign-key table"), 1u);
+  EXPECT_EQ(rows("foreign keys between two tables"), 1u);
   EXPECT_GE(rows("statistics"), 2u);
-  EXPECT_EQ(rows("type info, one type"), 1u);
+  EXPECT_GE(rows("type info, one type"), 1u);
   EXPECT_GT(rows("type info, all types"), rows("type info, one type"));
 }
 

@@ -1,5 +1,5 @@
 // Connection attributes, driver information and supported functions through the shipped module,
-// against the SQLite3 driver; the driver's own answers through plain ODBC are the reference.
+// against every driver; the driver's own answers through plain ODBC are the reference.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -32,6 +32,12 @@ class ConnectionInfo : public StatementTest {
         SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, buffer, sizeof buffer, &length)));
     return buffer;
   }
+  // What the driver answers a request for `info` into a buffer of `size` bytes.
+  SQLRETURN PlainInfoResult(SQLUSMALLINT info, SQLSMALLINT size) {
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    SQLSMALLINT length = 0;
+    return SQLGetInfo(Plain().Connection(), info, buffer.data(), size, &length);
+  }
   SQLUINTEGER PlainInfoNumber(SQLUSMALLINT info) {
     SQLUINTEGER value = 0;  // wide enough for a 16-bit answer too, zero-filled
     EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(Plain().Connection(), info, &value, 0, nullptr)));
@@ -39,7 +45,7 @@ class ConnectionInfo : public StatementTest {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(ConnectionInfo);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(ConnectionInfo);
 
 TEST_P(ConnectionInfo, InformationLandsInTheKindOfVariableThatAsksForIt) {
   const std::string name = PlainInfoString(SQL_DBMS_NAME);
@@ -75,7 +81,8 @@ TEST_P(ConnectionInfo, AnAnswerLongerThanTheStringIsCut) {
   const int32_t result = RunWith(host::kODBC_SQLGetInfo, {Conn(), SQL_KEYWORDS}, "s");
   const std::string got = host::StringOf(Var("s"));
   if (keywords.size() > 255) {
-    EXPECT_EQ(result, SQL_SUCCESS_WITH_INFO);
+    // The driver's own answer to a string's 256 bytes: MariaDB's says SQL_SUCCESS as it cuts.
+    EXPECT_EQ(result, PlainInfoResult(SQL_KEYWORDS, 256));
     EXPECT_EQ(got, keywords.substr(0, got.size()));
     EXPECT_GE(got.size(), 254u);
     EXPECT_LE(got.size(), 255u);

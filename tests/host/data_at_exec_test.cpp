@@ -1,5 +1,5 @@
 // Values sent in pieces while a statement executes, through the shipped module against the
-// SQLite3 driver, in interpreted and compiled databases.
+// drivers, in interpreted and compiled databases.
 #include <sqlext.h>
 
 #include <string>
@@ -47,7 +47,7 @@ class DataAtExecution : public BindingCommands {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(DataAtExecution);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(DataAtExecution);
 
 TEST_P(DataAtExecution, LengthsAreTheDriversOffsetInLongintArithmetic) {
   const struct {
@@ -57,7 +57,9 @@ TEST_P(DataAtExecution, LengthsAreTheDriversOffsetInLongintArithmetic) {
 }
 
 TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPiecesCut) {
-  Plain().Exec("CREATE TABLE t (a TEXT, b BLOB)");
+  const std::string text = Plain().ColumnType(SQL_VARCHAR, 20);
+  const std::string bytes = Plain().ColumnType(SQL_LONGVARBINARY, 0);
+  Plain().Exec("CREATE TABLE t (a " + text + ", b " + bytes + ")");
   Host().Tables().AddField(2, 1, fieldText);
   SetVar("blob", host::BlobValue(Host().Handles(), "xx"));
   SetVar("a length", host::LongintValue(LenDataAtExec(11)));
@@ -98,7 +100,11 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   // The execution completes: no token, so the pointer keeps what it designated.
   EXPECT_EQ(ParamData(stmt, which), SQL_SUCCESS);
   EXPECT_EQ(Designated(which), "blob");
-  EXPECT_EQ(Plain().Query("SELECT a, hex(b) FROM t"), (Rows{{"hello you!?", "010002"}}));
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"hello you!?"}}));
+  // The bytes as the driver shows the same bytes stored by plain ODBC.
+  Plain().Exec("CREATE TABLE r (b " + bytes + ")");
+  Plain().ExecWithBytes("INSERT INTO r VALUES (?)", std::string("\x01\x00\x02", 3));
+  EXPECT_EQ(Plain().Query("SELECT b FROM t"), Plain().Query("SELECT b FROM r"));
 }
 
 TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCall) {

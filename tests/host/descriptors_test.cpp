@@ -43,7 +43,7 @@ class Descriptors : public StatementTest {
   SQLHDESC ipd_ = SQL_NULL_HDESC;
   int32_t stmt_ = 0;
 };
-INSTANTIATE_ON_EMBEDDED(Descriptors);
+INSTANTIATE_ON_EVERY_DRIVER(Descriptors);
 
 TEST_P(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
   const struct {

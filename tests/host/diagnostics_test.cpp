@@ -1,5 +1,5 @@
 // Diagnostic records and fields through the shipped module, for every handle type the plug-in
-// reaches by an ID, against the SQLite3 driver; the records the driver manager gives plain ODBC
+// reaches by an ID, against every driver; the records the driver manager gives plain ODBC
 // for the same failure are the reference.
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -111,7 +111,7 @@ class Diagnostics : public StatementTest {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Diagnostics);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Diagnostics);
 
 TEST_P(Diagnostics, RecordsOfAFailedStatementAreTheDriversAndThereIsNoSecond) {
   const int32_t stmt = AllocStmt();

@@ -1,5 +1,5 @@
 // Column bindings and the fetch and positioning commands through the shipped module, against the
-// SQLite3 driver, in interpreted and compiled databases.
+// drivers, in interpreted and compiled databases.
 #include <sqlext.h>
 
 #include <string>
@@ -24,7 +24,7 @@ class Fetching : public BindingCommands {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Fetching);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Fetching);
 
 TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall) {
   SetVar("n", host::LongintValue(0));
@@ -43,7 +43,8 @@ TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall
 }
 
 TEST_P(Fetching, ScalarsTakeEachRowAndNoDataStillRefreshesFromTheBuffers) {
-  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT, price REAL)");
+  Plain().Exec("CREATE TABLE t (id INTEGER, name " + Plain().ColumnType(SQL_VARCHAR, 20) +
+               ", price " + Plain().ColumnType(SQL_DOUBLE, 0) + ")");
   Plain().Exec("INSERT INTO t VALUES (1, 'one', 1.5), (2, NULL, NULL)");
   SetVar("id", host::LongintValue(0));
   SetVar("name", host::TextValue(Host().Handles(), ""));
@@ -185,7 +186,7 @@ TEST_P(Fetching, ARowArraySizeBeyondABoundArrayIsRefusedBeforeTheDriverWrites) {
 }
 
 TEST_P(Fetching, ColumnsBoundToFieldsAndIndicatorArraysSeeNulls) {
-  Plain().Exec("CREATE TABLE t (id INTEGER, name TEXT)");
+  Plain().Exec("CREATE TABLE t (id INTEGER, name " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
   Plain().Exec("INSERT INTO t VALUES (7, 'seven'), (8, NULL)");
   Host().Tables().AddField(2, 1, fieldLongint);
   Host().Tables().AddField(2, 2, fieldText);
@@ -239,12 +240,48 @@ TEST_P(Fetching, ScrollOrientationsOnAStaticCursor) {
   }
 }
 
-TEST_P(Fetching, PositionedUpdatesSendTheHostValuesAndRefreshesBringTheRowBack) {
+// The drivers differ here (the servers take another concurrency; psqlODBC's refresh of row 1
+// after an update brings row 2 back, MariaDB's writes no buffer): the same steps through plain
+// ODBC are the reference.
+class PositionedUpdates : public Fetching {
+ protected:
+  // The driver's own answers through plain ODBC for the same steps on a table like Numbers(3):
+  // the concurrency asked for, then row 1's id and v after updating v to 99 and refreshing.
+  struct Answers {
+    SQLRETURN concurrency;
+    SQLINTEGER id, v;
+  };
+  Answers PlainUpdateThenRefresh() {
+    Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, v INTEGER)");
+    Plain().Exec("INSERT INTO r VALUES (1, 10), (2, 20), (3, 30)");
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    SQLSetStmtAttr(plain, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    Answers answers{};
+    answers.concurrency = SQLSetStmtAttr(plain, SQL_ATTR_CONCURRENCY,
+                                         reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
+    SQLLEN lengths[2] = {0, 0};
+    SQLBindCol(plain, 1, SQL_C_SLONG, &answers.id, 0, &lengths[0]);
+    SQLBindCol(plain, 2, SQL_C_SLONG, &answers.v, 0, &lengths[1]);
+    SQLCHAR select[] = "SELECT id, v FROM r ORDER BY id";
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(plain, select, SQL_NTS)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(plain)));
+    answers.v = 99;
+    EXPECT_EQ(SQLSetPos(plain, 1, SQL_UPDATE, SQL_LOCK_NO_CHANGE), SQL_SUCCESS);
+    EXPECT_EQ(SQLSetPos(plain, 1, SQL_REFRESH, SQL_LOCK_NO_CHANGE), SQL_SUCCESS);
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    return answers;
+  }
+};
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(PositionedUpdates);
+
+TEST_P(PositionedUpdates, SendTheHostValuesAndRefreshesBringTheRowBack) {
+  const Answers plain = PlainUpdateThenRefresh();
   const int32_t stmt = Numbers(3);
   SetVar("id", host::LongintValue(0));
   SetVar("v", host::LongintValue(0));
   EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
-  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), plain.concurrency);
   EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
   EXPECT_EQ(BindCol(stmt, 2, Ptr("v")), SQL_SUCCESS);
   EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
@@ -254,12 +291,12 @@ TEST_P(Fetching, PositionedUpdatesSendTheHostValuesAndRefreshesBringTheRowBack) 
   EXPECT_EQ(SetPos(stmt, 1, SQL_UPDATE), SQL_SUCCESS);
   EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 1"),
             (std::vector<std::vector<std::string>>{{"99"}}));
-  // The driver answers a refresh from its copy of the result: that row comes back into both.
+  // What the driver's refresh leaves in the buffers reaches both variables.
   SetVar("id", host::LongintValue(0));
   SetVar("v", host::LongintValue(0));
   EXPECT_EQ(SetPos(stmt, 1, SQL_REFRESH), SQL_SUCCESS);
-  EXPECT_EQ(Long("id"), 1);
-  EXPECT_NE(Long("v"), 0);
+  EXPECT_EQ(Long("id"), plain.id);
+  EXPECT_EQ(Long("v"), plain.v);
   // A plain positioning moves no value.
   SetVar("v", host::LongintValue(-1));
   EXPECT_EQ(SetPos(stmt, 1, SQL_POSITION), SQL_SUCCESS);

@@ -1,5 +1,5 @@
 // Column and parameter descriptions and column attributes through the shipped module, against the
-// SQLite3 driver; what the driver answers plain ODBC is the reference.
+// drivers; what the driver answers plain ODBC is the reference.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -32,7 +32,7 @@ class Metadata : public StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    Plain().Exec("CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(20), c REAL)");
+    Plain().Exec("CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(20), c " + Plain().ColumnType(SQL_DOUBLE, 0) + ")");
     Plain().Exec("INSERT INTO t VALUES (1, 'x', 2.5)");
   }
 
@@ -43,6 +43,20 @@ class Metadata : public StatementTest {
     std::string text = sql;
     EXPECT_EQ(SQLPrepare(plain, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), SQL_SUCCESS);
     return plain;
+  }
+
+  // The driver's own name for column 1 of `sql`, as long as it keeps it, and what its
+  // execution answers: the servers shorten long names (PostgreSQL to 63 bytes) and say so.
+  std::string PlainName(const std::string& sql, SQLRETURN* executed) {
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    std::string text = sql;
+    *executed = SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    SQLCHAR name[1024] = {0};
+    SQLLEN length = 0;
+    SQLColAttribute(plain, 1, SQL_DESC_NAME, name, sizeof name, nullptr, &length);
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    return reinterpret_cast<const char*>(name);
   }
 
   int32_t DescribeCol(int32_t stmt, int32_t column, Description* out) {
@@ -66,7 +80,7 @@ class Metadata : public StatementTest {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Metadata);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Metadata);
 
 TEST_P(Metadata, DescribeColGivesWhatTheDriverDescribes) {
   const int32_t stmt = AllocStmt();
@@ -89,9 +103,10 @@ TEST_P(Metadata, DescribeColGivesWhatTheDriverDescribes) {
 }
 
 TEST_P(Metadata, DescribeColCutsANameLongerThanItsBuffer) {
-  const std::string longName(300, 'q');
+  SQLRETURN executed = SQL_ERROR;
+  const std::string longName = PlainName("SELECT 1 AS " + std::string(300, 'q'), &executed);
   const int32_t stmt = AllocStmt();
-  ASSERT_EQ(Prepare(stmt, "SELECT 1 AS " + longName), SQL_SUCCESS);
+  ASSERT_EQ(Prepare(stmt, "SELECT 1 AS " + std::string(300, 'q')), SQL_SUCCESS);
   Description got;
   EXPECT_TRUE(SQL_SUCCEEDED(DescribeCol(stmt, 1, &got)));
   EXPECT_EQ(got.name, longName.substr(0, 255));
@@ -171,9 +186,10 @@ TEST_P(Metadata, ColumnAttributesReachTextVariablesAsCharactersAndNumbersAsNumbe
 }
 
 TEST_P(Metadata, AColumnAttributeLongerThanTheVariableIsCut) {
-  const std::string longName(300, 'q');
+  SQLRETURN executed = SQL_ERROR;
+  const std::string longName = PlainName("SELECT 1 AS " + std::string(300, 'q'), &executed);
   const int32_t stmt = AllocStmt();
-  ASSERT_EQ(ExecDirect(stmt, "SELECT 1 AS " + longName), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "SELECT 1 AS " + std::string(300, 'q')), executed);
   SetVar("text", host::TextValue(Host().Handles(), ""));
   SetVar("string", host::StringValue(""));
   EXPECT_EQ(ColAttribute(stmt, 1, SQL_DESC_NAME, "text"), SQL_SUCCESS);

@@ -1,5 +1,5 @@
 // Parameter bindings and single values fetched in pieces, through the shipped module against the
-// SQLite3 driver, in interpreted and compiled databases.
+// drivers, in interpreted and compiled databases.
 #include <sqlext.h>
 
 #include <string>
@@ -23,9 +23,39 @@ class Parameters : public BindingCommands {
     const auto calls = host::TraceArguments(Trace(), "SQLBindParameter");
     return calls.size() == 1 && index < calls[0].size() ? calls[0][index] : "no single call";
   }
+  // What the driver stores for an output-only integer parameter that was an input one on the
+  // same prepared statement, through plain ODBC, its buffer zero: the SQLite3 driver sends the
+  // buffer, psqlODBC a NULL. (psqlODBC refuses an output-only one on a fresh statement, 42804.)
+  std::string OutputOnlyStores() {
+    Plain().Exec("CREATE TABLE r (type INTEGER, v INTEGER)");
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    SQLINTEGER type = 1;
+    SQLINTEGER zero = 0;
+    SQLCHAR insert[] = "INSERT INTO r VALUES (?, ?)";
+    SQLPrepare(plain, insert, SQL_NTS);
+    SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &type, sizeof type,
+                     nullptr);
+    SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &zero, sizeof zero,
+                     nullptr);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(plain)));
+    type = 3;
+    SQLBindParameter(plain, 2, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &zero, sizeof zero,
+                     nullptr);
+    const SQLRETURN rc = SQLExecute(plain);
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR message[256] = {0};
+    SQLGetDiagRec(SQL_HANDLE_STMT, plain, 1, state, &native, message, sizeof message, &length);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << state << " " << message;
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    const Rows rows = Plain().Query("SELECT v FROM r WHERE type = 3");
+    return rows.size() == 1 ? rows[0][0] : "no single row";
+  }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(Parameters);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Parameters);
 
 TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
   Plain().Exec("CREATE TABLE t (type INTEGER, v INTEGER)");
@@ -34,16 +64,18 @@ TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
   SetVar("type", host::LongintValue(0));
   SetVar("ind", host::LongintValue(0));
   EXPECT_EQ(BindParam(stmt, 1, 0, SQL_INTEGER, Ptr("type")), SQL_SUCCESS);
+  const std::string outputOnly = OutputOnlyStores();
   const struct {
     int32_t type;
     const char* traced;  // the direction the driver was given (SQLBindParameter's third argument)
-    const char* stored;  // 7 sent, or not
+    std::string stored;  // 7 sent, or not
     int32_t after;       // the host value after the execution
   } cases[] = {
       {0, "1", "7", 7},
       {1, "2", "7", 7},
-      // Never filled from the host: the buffer's zeros go, and come back.
-      {2, "4", "0", 0},
+      // Never filled from the host: what the driver makes of the buffer's zeros goes, and they
+      // come back.
+      {2, "4", outputOnly, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -65,7 +97,7 @@ TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
 }
 
 TEST_P(Parameters, SqlTypeZeroDeclaresTheVariablesOwnCTypeAndVarcharDeclaresCharacters) {
-  Plain().Exec("CREATE TABLE t (k, v)");
+  Plain().Exec("CREATE TABLE t (k INTEGER, v " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
   SetVar("n", host::LongintValue(7));
   SetVar("s", host::StringValue("seven"));
   SetVar("k", host::LongintValue(0));
@@ -97,7 +129,7 @@ TEST_P(Parameters, SqlTypeZeroDeclaresTheVariablesOwnCTypeAndVarcharDeclaresChar
 }
 
 TEST_P(Parameters, APreparedInsertSendsEachTextWholeWithoutAnIndicator) {
-  Plain().Exec("CREATE TABLE t (n INTEGER, v TEXT)");
+  Plain().Exec("CREATE TABLE t (n INTEGER, v " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?, ?)"), SQL_SUCCESS);
   SetVar("n", host::LongintValue(0));
@@ -115,7 +147,7 @@ TEST_P(Parameters, APreparedInsertSendsEachTextWholeWithoutAnIndicator) {
 }
 
 TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
-  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name " + Plain().ColumnType(SQL_VARCHAR, 40) + ")");
   constexpr int32_t kRows = 100;
   PA_Variable ids = host::NewArray(Host().Handles(), kindArrayLongint, kRows);
   PA_Variable names = host::NewArray(Host().Handles(), kindArrayString, kRows, 40);
@@ -137,7 +169,7 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   EXPECT_EQ(SetAttrTarget(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, "done"), SQL_SUCCESS);
 
   // The driver's reference answer, for the same rows through plain ODBC.
-  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, name TEXT)");
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, name " + Plain().ColumnType(SQL_VARCHAR, 40) + ")");
   SQLHSTMT plain = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
   SQLINTEGER plainIds[kRows];
@@ -167,7 +199,10 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
 
   EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?, ?)"), expected);
   EXPECT_EQ(Plain().Query("SELECT * FROM t ORDER BY id"), Plain().Query("SELECT * FROM r ORDER BY id"));
-  EXPECT_GE(Plain().Query("SELECT id FROM t").size(), 49u);
+  if (Profile().paramArrayKeepsRowsBeforeRefusal)
+    EXPECT_GE(Plain().Query("SELECT id FROM t").size(), 49u);
+  else
+    EXPECT_EQ(Plain().Query("SELECT id FROM t").size(), 0u);
   EXPECT_EQ(Long("done"), static_cast<int32_t>(plainDone));
   // The status array grows by one block of statuses per execution.
   ASSERT_EQ(Count("statuses"), 2 * kRows);
@@ -180,7 +215,7 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
 }
 
 TEST_P(Parameters, ABindingTheDriverRefusesLeavesTheEarlierOneInUse) {
-  Plain().Exec("CREATE TABLE t (v)");
+  Plain().Exec("CREATE TABLE t (v INTEGER)");
   SetVar("n", host::LongintValue(5));
   SetVar("other", host::NewArray(Host().Handles(), kindArrayOther, 0));
   const int32_t stmt = AllocStmt();
@@ -220,12 +255,12 @@ class GettingData : public BindingCommands {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(GettingData);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(GettingData);
 
 TEST_P(GettingData, ALongTextArrivesInPiecesEachWholeWithTheDriversLengths) {
   const std::string text(600, 'a');
   const std::string marked = std::string(255, 'a') + std::string(255, 'b') + std::string(90, 'c');
-  Plain().Exec("CREATE TABLE t (v TEXT)");
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARCHAR, 0) + ")");
   Plain().Exec("INSERT INTO t VALUES ('" + marked + "')");
   SetVar("s", host::StringValue(""));
   EXPECT_EQ(Pieces("SELECT v FROM t", "s", [&] { return host::StringOf(Var("s")); }),
@@ -234,8 +269,7 @@ TEST_P(GettingData, ALongTextArrivesInPiecesEachWholeWithTheDriversLengths) {
                                 {SQL_SUCCESS, 90, std::string(90, 'c')},
                                 {SQL_NO_DATA, 0, ""}}));
 
-  Plain().Exec("UPDATE t SET v = replace(hex(zeroblob(15999)), '00', 'x') || "
-               "replace(hex(zeroblob(4001)), '00', 'y')");
+  Plain().Exec("UPDATE t SET v = '" + std::string(15999, 'x') + std::string(4001, 'y') + "'");
   SetVar("text", host::TextValue(Host().Handles(), ""));
   const auto pieces = Pieces("SELECT v FROM t", "text", [&] { return TextVar("text"); });
   ASSERT_EQ(pieces.size(), 3u);
@@ -244,7 +278,7 @@ TEST_P(GettingData, ALongTextArrivesInPiecesEachWholeWithTheDriversLengths) {
 }
 
 TEST_P(GettingData, ANullColumnGivesMinusOneAndBadPointersMakeNoCall) {
-  Plain().Exec("CREATE TABLE t (v TEXT)");
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARCHAR, 0) + ")");
   Plain().Exec("INSERT INTO t VALUES (NULL)");
   SetVar("n", host::LongintValue(3));
   const int32_t stmt = AllocStmt();
@@ -260,8 +294,8 @@ TEST_P(GettingData, ANullColumnGivesMinusOneAndBadPointersMakeNoCall) {
 }
 
 TEST_P(GettingData, BinaryValuesArriveInPiecesOfTheBlobsSize) {
-  Plain().Exec("CREATE TABLE t (v BLOB)");
-  Plain().Exec("INSERT INTO t VALUES (x'00010203040506070809')");
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARBINARY, 0) + ")");
+  Plain().ExecWithBytes("INSERT INTO t VALUES (?)", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
   SetVar("b", host::BlobValue(Host().Handles(), std::string(4, '\xff')));
   const auto pieces = Pieces("SELECT v FROM t", "b", [&] { return host::BlobOf(Host().Handles(), Var("b")); });
   ASSERT_EQ(pieces.size(), 4u);

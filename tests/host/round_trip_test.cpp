@@ -1,6 +1,5 @@
 // Every host kind inserted through a bound parameter and fetched back through a bound column,
-// values at their limits and accented characters, against the SQLite3 driver, in interpreted and
-// compiled databases.
+// values at their limits and accented characters, in interpreted and compiled databases.
 #include <sqlext.h>
 
 #include <cfloat>
@@ -232,6 +231,10 @@ class RoundTrips : public BindingCommands {
   }
 };
 
+// On the embedded driver only: these cases bind with SQL type 0, a parameter typeless to the
+// driver, which psqlODBC refuses, and check the stored form as the SQLite3 driver writes it
+// (group_concat, rowid order, its text for reals). TypesOnEveryDriver sends every scalar kind
+// through declared types on each driver.
 INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(RoundTrips);
 
 TEST_P(RoundTrips, EveryKindComesBackAsItWent) {
@@ -327,26 +330,33 @@ TEST_P(RoundTrips, EveryFieldKindComesBackAsItWent) {
   }
 }
 
-TEST_P(RoundTrips, ANullAfterAValueGivesTheKindsEmptyValue) {
+class ReadingBack : public RoundTrips {};
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(ReadingBack);
+
+TEST_P(ReadingBack, ANullAfterAValueGivesTheKindsEmptyValue) {
   const struct {
-    const char* column;
-    const char* value;  // SQL literal of the first row
+    SQLSMALLINT sqlType;  // the column's, named by the driver
+    const char* value;    // SQL literal of the first row; bytes are bound
     Maker receiver;
     std::string empty;  // Show of the kind's empty value
   } cases[] = {
-      {"INTEGER", "5", Longint(-1), "0"},
-      {"REAL", "2.5", Real(-1), RealText(0)},
-      {"INTEGER", "1", Boolean(false), "false"},
-      {"DATE", "'2004-02-29'", Date(1, 1, 2000), "0/0/0"},
-      {"TIME", "'12:34:56'", Time(1), "0"},
-      {"TEXT", "'words'", String("old"), ""},
-      {"TEXT", "'words'", Text("old"), ""},
-      {"BLOB", "x'0102'", Blob("\x07\x07"), ""},
+      {SQL_INTEGER, "5", Longint(-1), "0"},
+      {SQL_DOUBLE, "2.5", Real(-1), RealText(0)},
+      {SQL_INTEGER, "1", Boolean(false), "false"},
+      {SQL_TYPE_DATE, "'2004-02-29'", Date(1, 1, 2000), "0/0/0"},
+      {SQL_TYPE_TIME, "'12:34:56'", Time(1), "0"},
+      {SQL_VARCHAR, "'words'", String("old"), ""},
+      {SQL_VARCHAR, "'words'", Text("old"), ""},
+      {SQL_LONGVARBINARY, nullptr, Blob("\x07\x07"), ""},
   };
   for (const auto& c : cases) {
+    const std::string column = Plain().ColumnType(c.sqlType, c.sqlType == SQL_VARCHAR ? 20 : 0);
     Plain().Exec("DROP TABLE IF EXISTS t");
-    Plain().Exec(std::string("CREATE TABLE t (id INTEGER, v ") + c.column + ")");
-    Plain().Exec(std::string("INSERT INTO t VALUES (1, ") + c.value + "), (2, NULL)");
+    Plain().Exec("CREATE TABLE t (id INTEGER, v " + column + ")");
+    if (c.value != nullptr)
+      Plain().Exec(std::string("INSERT INTO t VALUES (1, ") + c.value + "), (2, NULL)");
+    else
+      Plain().ExecWithBytes("INSERT INTO t VALUES (1, ?), (2, NULL)", "\x01\x02");
     SetVar("valeur reçue", c.receiver(Host()));
     SetVar("indicateur", host::LongintValue(0));
     const int32_t select = AllocStmt();
@@ -354,15 +364,15 @@ TEST_P(RoundTrips, ANullAfterAValueGivesTheKindsEmptyValue) {
     EXPECT_EQ(ExecDirect(select, "SELECT v FROM t ORDER BY id"), SQL_SUCCESS);
     EXPECT_EQ(Fetch(select), SQL_SUCCESS);
     EXPECT_EQ(Fetch(select), SQL_SUCCESS);
-    EXPECT_EQ(Long("indicateur"), SQL_NULL_DATA) << c.column;
+    EXPECT_EQ(Long("indicateur"), SQL_NULL_DATA) << column;
     EXPECT_EQ(FreeStmt(select, SQL_DROP), SQL_SUCCESS);
-    EXPECT_EQ(Show(Host(), Var("valeur reçue")), c.empty) << c.column << " " << c.value;
+    EXPECT_EQ(Show(Host(), Var("valeur reçue")), c.empty) << column;
   }
 }
 
-TEST_P(RoundTrips, PicturesAndBlobsTakeTheLengthFetched) {
-  Plain().Exec("CREATE TABLE t (v BLOB)");
-  Plain().Exec("INSERT INTO t VALUES (x'0A0B0C')");
+TEST_P(ReadingBack, PicturesAndBlobsTakeTheLengthFetched) {
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARBINARY, 0) + ")");
+  Plain().ExecWithBytes("INSERT INTO t VALUES (?)", "\x0A\x0B\x0C");
   const struct {
     const char* what;
     Maker receiver;

@@ -49,7 +49,7 @@ class StatementAttributes : public StatementTest {
   }
 };
 
-INSTANTIATE_IN_BOTH_MODES_ON_EMBEDDED(StatementAttributes);
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(StatementAttributes);
 
 TEST_P(StatementAttributes, ANumberGoesByValueAndComesBackIntoEachNumericKind) {
   const int32_t stmt = AllocStmt();

@@ -10,6 +10,7 @@ DriverProfile SqliteProfile() {
   DriverProfile p;
   p.name = "SQLite";
   p.dataSource = p.blockDataSource = "ZorvanDemo";
+  p.paramArrayKeepsRowsBeforeRefusal = true;
   return p;
 }
 
@@ -47,6 +48,7 @@ DriverProfile PostgresProfile() {
   p.createOptions = " CHARACTER SET utf8mb4";
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";
   p.unmappableReadsAs = "?";
+  p.tableNameLimit = 64;  // the driver answers more
   p.beginTransaction = "START TRANSACTION";
   p.sleepTenSeconds = "SELECT SLEEP(10)";
   p.otherSessions =

@@ -44,6 +44,12 @@ struct DriverProfile {
   // Whether a parameter array's row that the server refuses shows SQL_PARAM_ERROR: the SQLite3
   // driver writes no statuses then, MariaDB's fills every status with bytes of 1 (257).
   bool statusArrayMarksRefusedRow = false;
+  // Whether the rows of a parameter array before the one the server refuses stay stored: the
+  // servers run the array as one statement, which fails whole.
+  bool paramArrayKeepsRowsBeforeRefusal = false;
+  // The longest table name the server takes, where the driver's SQL_MAX_TABLE_NAME_LEN says
+  // more; 0: the driver's answer holds.
+  int tableNameLimit = 0;
   bool readsInBlocks = false;  // on blockDataSource: else the driver holds every result whole
   // What SQLDisconnect answers with a transaction the program began in SQL; empty when the driver
   // rolls it back and disconnects. (The SQLite3 driver refuses, 25000, only for one it began

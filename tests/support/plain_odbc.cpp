@@ -105,6 +105,21 @@ PlainOdbc::Rows PlainOdbc::RowsOf(const std::function<SQLRETURN(SQLHSTMT)>& run,
 
 void PlainOdbc::Exec(const std::string& sql) { Query(sql); }
 
+void PlainOdbc::ExecWithBytes(const std::string& sql, const std::string& bytes) {
+  std::string value = bytes;  // the driver reads it during the execution alone
+  SQLLEN length = static_cast<SQLLEN>(value.size());
+  Rows rows;
+  const std::string failure = Run(
+      [&](SQLHSTMT stmt) {
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, value.size(), 0,
+                         value.data(), length, &length);
+        std::string text = sql;
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+      },
+      &rows);
+  EXPECT_EQ(failure, "") << sql;
+}
+
 std::string PlainOdbc::FailingState(const std::string& sql) {
   Rows rows;
   const std::string failure = Run(sql, &rows);
