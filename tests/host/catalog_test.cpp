@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,26 @@ class CatalogCommands : public StatementTest {
                  " (x INTEGER)");
   }
 
+  std::string CurrentCatalog() {
+    SQLCHAR catalog[256] = {0};
+    SQLINTEGER length = 0;
+    SQLGetConnectAttr(Plain().Connection(), SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog,
+                      &length);
+    return reinterpret_cast<const char*>(catalog);
+  }
+
+  // Tests running beside this one create and drop databases of their own on the same server,
+  // which a listing of every catalog may or may not catch: their rows are left out.
+  static Rows WithoutOtherTests(Rows rows, const std::string& current) {
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const std::vector<std::string>& row) {
+                                return !row.empty() && row[0] != current &&
+                                       row[0].rfind(kTestDatabasePrefix, 0) == 0;
+                              }),
+               rows.end());
+    return rows;
+  }
+
   int32_t RunCatalog(int32_t statementID, const CatalogCase& c) {
     auto call = Call();
     call->AddLong(statementID);
@@ -209,7 +230,9 @@ TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
       ASSERT_EQ(NumResultCols(stmt), columns);
       for (int32_t column = 1; column <= columns; ++column)
         EXPECT_EQ(ColumnName(stmt, column), names[static_cast<std::size_t>(column - 1)]);
-      EXPECT_EQ(FetchAll(stmt), Plain().RowsOf(c.plain, c.what));
+      const std::string current = CurrentCatalog();
+      EXPECT_EQ(WithoutOtherTests(FetchAll(stmt), current),
+                WithoutOtherTests(Plain().RowsOf(c.plain, c.what), current));
     }
     EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
   }
@@ -224,10 +247,7 @@ TEST_P(CatalogCommands, TheFixtureGivesTheDriverSomethingToList) {
   };
   auto rows = [&](const char* what) { return listed(what).size(); };
   // The servers list their own tables too (MariaDB every database's): the fixture's are counted.
-  SQLCHAR catalog[256] = {0};
-  SQLINTEGER length = 0;
-  SQLGetConnectAttr(Plain().Connection(), SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog, &length);
-  const std::string current = reinterpret_cast<const char*>(catalog);
+  const std::string current = CurrentCatalog();
   std::size_t ours = 0;
   for (const auto& row : listed("tables, four empty strings"))
     ours += row.size() > 2 && (row[0] == "NULL" || row[0] == current) &&

@@ -19,7 +19,7 @@ bool RunsInCi() {
 // Tests run in parallel on one server: each works in a database of its own.
 std::string NewDatabaseName() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "zt_" + std::to_string(getpid()) + "_" + std::to_string(now % 1000000);
+  return kTestDatabasePrefix + std::to_string(getpid()) + "_" + std::to_string(now % 1000000);
 }
 
 }  // namespace

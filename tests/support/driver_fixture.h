@@ -15,6 +15,9 @@
 #include "odbc_fixture.h"
 #include "plain_odbc.h"
 
+// Every database a server test creates for itself starts with this.
+inline constexpr const char* kTestDatabasePrefix = "zt_";
+
 class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverParam> {
  protected:
   void SetUp() override;
