@@ -81,6 +81,34 @@ char* Remap(char* block, std::size_t oldSize, std::size_t& mapped, std::size_t s
   return bytes;
 }
 
+// Resizes a block in place or where the allocator or kernel finds room, without forcing a move:
+// a large block's mapping grows to twice its size when it must grow. Null when there is no memory,
+// the block then unchanged.
+char* Regrow(char* block, std::size_t oldSize, std::size_t& mapped, std::size_t size) {
+  char* bytes = block;
+  if (mapped == 0) {
+    bytes = static_cast<char*>(std::realloc(block, size == 0 ? 1 : size));
+    if (bytes == nullptr) return nullptr;
+  } else if (PageRounded(size) > mapped) {
+    const std::size_t wanted = PageRounded(size > 2 * mapped ? size : 2 * mapped);
+    ShowAll(block, mapped);
+    void* moved = mremap(block, mapped, wanted, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      HideTail(block, oldSize, mapped);
+      return nullptr;
+    }
+    bytes = static_cast<char*>(moved);
+    mapped = wanted;
+    // Fewer page faults for a block this large and growing.
+    madvise(bytes, mapped, MADV_HUGEPAGE);
+  } else {
+    ShowAll(block, mapped);
+  }
+  if (size > oldSize) std::memset(bytes + oldSize, kUncleared, size - oldSize);
+  if (mapped != 0) HideTail(bytes, size, mapped);
+  return bytes;
+}
+
 }  // namespace
 
 // How many released records wait before one is used again, and the size of the first slab.
@@ -170,6 +198,14 @@ bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
     // A locked block cannot move: it may only shrink in place.
     if (newSize > info.size) return false;
     if (info.mapped != 0) HideTail(info.block, newSize, info.mapped);
+    info.size = newSize;
+    return true;
+  }
+  // Staying in its kind of memory: malloc below kMappedFrom, a mapping of its own from there.
+  if (!moveOnResize_ && (info.mapped != 0) == (newSize >= kMappedFrom)) {
+    char* grown = Regrow(info.block, info.size, info.mapped, newSize);
+    if (grown == nullptr) return false;
+    info.block = grown;
     info.size = newSize;
     return true;
   }

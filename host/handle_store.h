@@ -62,6 +62,11 @@ class HandleStore {
   void RefuseSizesAbove(int32_t size) { limit_ = size; }
   // Test control: refuse every change of size, a shrink included.
   void RefuseResizes(bool refuse) { refuseResizes_ = refuse; }
+  // On (the default), every resize of an unlocked block moves it, so that a stale address fails
+  // in tests; each move of a large block costs a page-table move of its whole size. Off, a block
+  // grows where it is while it has room, and a large one is given room ahead (twice its mapping),
+  // so that an array growing at every fetch costs amortised constant time: for measurements.
+  void MoveOnEveryResize(bool move) { moveOnResize_ = move; }
 
  private:
   struct Record {
@@ -94,6 +99,7 @@ class HandleStore {
   std::size_t live_ = 0;
   int32_t limit_ = -1;
   bool refuseResizes_ = false;
+  bool moveOnResize_ = true;
   std::size_t staleUses_ = 0;
 };
 

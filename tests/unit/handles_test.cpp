@@ -40,32 +40,67 @@ TEST_F(HandleBridge, ResizeMovesAnUnlockedBlockAndKeepsItsBytes) {
   PA_DisposeHandle(h);
 }
 
-// Blocks from 128 KiB on are mapped apart and move by remapping: every crossing between the two
-// kinds, and each direction within them, still moves the block, keeps its bytes and leaves the
-// added ones uncleared.
+// A resize from `from` to `to` bytes keeps the bytes both sizes hold and leaves the added ones
+// uncleared; gives the block's address before the resize.
+char* ResizeKeepsBytes(host::HandleStore& store, int32_t from, int32_t to, PA_Handle& h) {
+  h = PA_NewHandle(from);
+  if (h == nullptr) {
+    ADD_FAILURE() << "no block";
+    return nullptr;
+  }
+  std::string bytes(static_cast<std::size_t>(from), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  std::memcpy(*h, bytes.data(), bytes.size());
+  char* before = *h;
+  EXPECT_EQ(PA_SetHandleSize(h, to), 1);
+  EXPECT_EQ(PA_GetHandleSize(h), to);
+  const std::string after = store.Bytes(h);
+  const std::size_t kept = static_cast<std::size_t>(std::min(from, to));
+  EXPECT_EQ(after.substr(0, kept), bytes.substr(0, kept));
+  if (to > from) {
+    EXPECT_EQ(after.substr(kept), std::string(after.size() - kept, '\xA5'));
+  }
+  return before;
+}
+
+struct ResizeCase {
+  int32_t from, to;
+};
+// Every crossing between malloc'd and mapped blocks (from 128 KiB on), and each direction within
+// them.
+const ResizeCase kResizeCases[] = {{100, 4000},      {100, 300000}, {200000, 900000},
+                                   {900000, 200000}, {300000, 64},  {4000, 100}};
+
+// Mapped blocks move by remapping: every resize still moves the block.
 TEST_F(HandleBridge, ResizeMovesBlocksOfEverySizeAndKeepsTheirBytes) {
-  struct Case {
-    int32_t from, to;
-  } cases[] = {{100, 4000}, {100, 300000}, {200000, 900000}, {900000, 200000}, {300000, 64}};
-  for (const Case& c : cases) {
+  for (const ResizeCase& c : kResizeCases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
-    PA_Handle h = PA_NewHandle(c.from);
-    ASSERT_NE(h, nullptr);
-    std::string bytes(static_cast<std::size_t>(c.from), '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    std::memcpy(*h, bytes.data(), bytes.size());
-    char* before = *h;
-    ASSERT_EQ(PA_SetHandleSize(h, c.to), 1);
+    PA_Handle h = nullptr;
+    char* before = ResizeKeepsBytes(Handles(), c.from, c.to, h);
     EXPECT_NE(*h, before);
-    EXPECT_EQ(PA_GetHandleSize(h), c.to);
-    const std::string after = Handles().Bytes(h);
-    const std::size_t kept = static_cast<std::size_t>(std::min(c.from, c.to));
-    EXPECT_EQ(after.substr(0, kept), bytes.substr(0, kept));
-    if (c.to > c.from) {
-      EXPECT_EQ(after.substr(kept), std::string(after.size() - kept, '\xA5'));
-    }
     PA_DisposeHandle(h);
   }
+}
+
+// Without a move on every resize, a large block that grows by small steps stays where its room
+// ahead lets it.
+TEST_F(HandleBridge, ResizeWithoutForcedMovesKeepsBytesAndGrowsLargeBlocksInPlace) {
+  Handles().MoveOnEveryResize(false);
+  for (const ResizeCase& c : kResizeCases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    PA_Handle h = nullptr;
+    ResizeKeepsBytes(Handles(), c.from, c.to, h);
+    PA_DisposeHandle(h);
+  }
+  PA_Handle growing = PA_NewHandle(200000);
+  ASSERT_EQ(PA_SetHandleSize(growing, 300000), 1);  // room ahead: twice the mapping
+  char* roomy = *growing;
+  for (int32_t size = 301000; size <= 400000; size += 1000) {
+    ASSERT_EQ(PA_SetHandleSize(growing, size), 1);
+    EXPECT_EQ(*growing, roomy);
+  }
+  EXPECT_EQ(Handles().Bytes(growing).substr(300000), std::string(100000, '\xA5'));
+  PA_DisposeHandle(growing);
 }
 
 TEST_F(HandleBridge, LockedLargeBlockShrinksInPlace) {

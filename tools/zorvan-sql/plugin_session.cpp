@@ -19,6 +19,10 @@ const char* const kErrorMethod = "ZorvanSqlError";
 PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled)
     : errors_(errors) {
   host_.Variables().SetCompiled(compiled);
+  // A long result grows the host arrays at every block: no log of every host call, and no
+  // forced move of the arrays at every growth (both are for tests).
+  host_.RecordCalls(false);
+  host_.Handles().MoveOnEveryResize(false);
   if (!host_.Load(modulePath))
     throw std::runtime_error("cannot load " + modulePath + ": " + host_.LoadError());
   host_.Initialise(-1);
