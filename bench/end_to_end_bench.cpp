@@ -13,6 +13,10 @@
 //   zorvan_end_to_end                           every benchmark against the embedded SQLite data
 //   zorvan_end_to_end --benchmark_filter=Fetch  the fetches only
 //   ZORVAN_BENCH_DSN=NAME zorvan_end_to_end     another data source of the private configuration
+//
+// With ZORVAN_SERVER_STATE naming the state file of the test servers (tests/servers/servers.sh,
+// as ./dev bench starts them), ZorvanPostgres and ZorvanMariaDB are data sources too: the sample
+// goes into a database `zorvan_bench` made on the server for the run.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -39,6 +43,7 @@
 #include "emulated_host.h"
 #include "odbc_sandbox.h"
 #include "pointers.h"
+#include "server_sources.h"
 #include "values.h"
 #include "variable_store.h"
 
@@ -50,6 +55,9 @@ constexpr const char* kColumns = "a, b, c, d, e";
 // The text widths of the plain loop: what varchar(32) needs, and the plug-in's text slot.
 constexpr int32_t kTextWidth = 33;
 constexpr int32_t kPluginTextSlot = 16000;
+// A string array binds in slots of this size, whatever its strings' size.
+constexpr int32_t kPluginStringSlot = 256;
+constexpr int16_t kStringSize = 80;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,6 +79,57 @@ std::string DataSource() {
   return dsn != nullptr && *dsn != '\0' ? dsn : host::OdbcSandbox::kDataSource;
 }
 
+// A plain connection for the sample's set-up.
+class SetupConnection {
+ public:
+  explicit SetupConnection(const std::string& dsn) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    std::string in = "DSN=" + dsn + ";";
+    Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
+                           0, nullptr, SQL_DRIVER_NOPROMPT),
+          ("connect to " + dsn + " to make the sample").c_str());
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
+  }
+  ~SetupConnection() {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  void Exec(const std::string& sql) {
+    std::string text = sql;
+    Check(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
+  }
+  std::string DbmsName() {
+    SQLCHAR name[128] = {0};
+    SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, nullptr);
+    return reinterpret_cast<const char*>(name);
+  }
+
+ private:
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+// The statement that fills `t` with rows 1 to kTableRows, in the dialect of the DBMS.
+std::string FillSample(const std::string& dbms) {
+  const std::string rows = std::to_string(kTableRows);
+  if (dbms == "PostgreSQL")
+    return "INSERT INTO t SELECT i, i * 7, i * 0.5, 'row number ' || i, "
+           "DATE '2000-01-01' + (i % 9000) FROM generate_series(1, " + rows + ") AS n(i)";
+  if (dbms == "MariaDB" || dbms == "MySQL")
+    return "INSERT INTO t SELECT seq, seq * 7, seq * 0.5, CONCAT('row number ', seq), "
+           "DATE_ADD('2000-01-01', INTERVAL (seq % 9000) DAY) FROM seq_1_to_" + rows;
+  return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + rows +
+         ") INSERT INTO t SELECT i, i * 7, i * 0.5, 'row number ' || i, "
+         "date('2000-01-01', '+' || (i % 9000) || ' days') FROM n";
+}
+
+constexpr const char* kBenchDatabase = "zorvan_bench";
+
 // The private configuration and the sample data, made once per run: a table `t` of (integer,
 // integer, double, varchar(32), date) rows, and an empty table `u` of the same shape to load.
 class Sample {
@@ -83,35 +142,24 @@ class Sample {
 
  private:
   Sample() : sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false), dsn_(DataSource()) {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string in = "DSN=" + dsn_ + ";";
-    Check(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr, 0,
-                           nullptr, SQL_DRIVER_NOPROMPT),
-          "connect to make the sample");
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    const std::string statements[] = {
-        "DROP TABLE IF EXISTS t",
-        "DROP TABLE IF EXISTS u",
-        "CREATE TABLE t (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)",
-        "CREATE TABLE u (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-            std::to_string(kTableRows) +
-            ") INSERT INTO t SELECT i, i * 7, i * 0.5, 'row number ' || i, "
-            "date('2000-01-01', '+' || (i % 9000) || ' days') FROM n",
-    };
-    for (const std::string& sql : statements) {
-      std::string text = sql;
-      Check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
+    const char* state = std::getenv("ZORVAN_SERVER_STATE");
+    if (state != nullptr && *state != '\0') {
+      host::AddServerSources(sandbox_, ZORVAN_CONFIG_DIR,
+                             {ZORVAN_POSTGRES_DRIVER, ZORVAN_MARIADB_DRIVER}, kBenchDatabase);
+      for (const char* server : {"ZorvanPostgres", "ZorvanMariaDB"}) {
+        if (dsn_ != server) continue;
+        SetupConnection admin(dsn_ + "Admin");
+        admin.Exec(std::string("DROP DATABASE IF EXISTS ") + kBenchDatabase);
+        admin.Exec(std::string("CREATE DATABASE ") + kBenchDatabase);
+      }
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    SetupConnection setup(dsn_);
+    for (const std::string& sql :
+         {std::string("DROP TABLE IF EXISTS t"), std::string("DROP TABLE IF EXISTS u"),
+          std::string("CREATE TABLE t (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
+          std::string("CREATE TABLE u (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
+          FillSample(setup.DbmsName())})
+      setup.Exec(sql);
   }
   host::OdbcSandbox sandbox_;
   std::string dsn_;
@@ -284,6 +332,7 @@ class PluginSession {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
     host_.Initialise(-1);
     host_.RecordCalls(false);
+    host_.Handles().MoveOnEveryResize(false);
     auto alloc = Call();
     alloc->AddLong(0);
     CheckPlugin(alloc->Run(host::kODBC_SQLAllocConnect), "ODBC_SQLAllocConnect");
@@ -400,13 +449,16 @@ class PluginSession {
 
 const char* const kArrays[] = {"aa", "ab", "ac", "ad", "ae"};
 
-// Five host arrays of `count` elements each, of the kinds a program gives the five columns.
-void MakeArrays(PluginSession& session, int32_t count) {
+// Five host arrays of `count` elements each, of the kinds a program gives the five columns: the
+// varchar(32) goes into a text array, or into a string array of 80-character strings.
+void MakeArrays(PluginSession& session, int32_t count, int32_t textKind = kindArrayText) {
   host::EmulatedHost& h = session.Host();
   h.Variables().Set("aa", host::NewArray(h.Handles(), kindArrayLongint, count));
   h.Variables().Set("ab", host::NewArray(h.Handles(), kindArrayLongint, count));
   h.Variables().Set("ac", host::NewArray(h.Handles(), kindArrayReal, count));
-  h.Variables().Set("ad", host::NewArray(h.Handles(), kindArrayText, count));
+  h.Variables().Set("ad", textKind == kindArrayText
+                              ? host::NewArray(h.Handles(), kindArrayText, count)
+                              : host::NewArray(h.Handles(), kindArrayString, count, kStringSize));
   h.Variables().Set("ae", host::NewArray(h.Handles(), kindArrayDate, count));
 }
 
@@ -426,10 +478,10 @@ double ArrayBytes(PluginSession& session) {
   return bytes;
 }
 
-Side PluginBlockFetch(int64_t rows, int32_t block) {
+Side PluginBlockFetch(int64_t rows, int32_t block, int32_t textKind = kindArrayText) {
   PluginSession session;
   const int32_t stmt = session.NewStatement();
-  MakeArrays(session, block);
+  MakeArrays(session, block, textKind);
   session.SetAttribute(stmt, SQL_ATTR_ROW_ARRAY_SIZE, block);
   const auto start = Clock::now();
   for (int32_t column = 1; column <= 5; ++column) session.BindColumn(stmt, column, kArrays[column - 1]);
@@ -565,7 +617,12 @@ using SideRun = std::function<Side()>;
 // with the plug-in's slot sizes.
 void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, const SideRun& plugin,
                 const SideRun& plainSlots = nullptr) {
-  Sample::Get();
+  try {
+    Sample::Get();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
   double plainTotal = 0, pluginTotal = 0, slotsTotal = 0;
   double plainPeak = 0, pluginPeak = 0, arrays = 0;
   for (auto _ : state) {
@@ -600,6 +657,14 @@ void BlockFetch(benchmark::State& state) {
              [&] { return PlainBlockFetch(rows, kBlock, kPluginTextSlot); });
 }
 
+// The same with the varchar(32) column in a string array.
+void BlockFetchStrings(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
+             [&] { return PluginBlockFetch(rows, kBlock, kindArrayString); },
+             [&] { return PlainBlockFetch(rows, kBlock, kPluginStringSlot); });
+}
+
 void RowFetch(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, 1, kTextWidth); },
@@ -628,6 +693,7 @@ void RowInsert(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BlockFetch)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BlockFetchStrings)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RowFetch)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GetData)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ArrayInsert)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
