@@ -26,6 +26,9 @@ class InProcessHost {
     gCallZorvan = &host::EmulatedHost::Callback;
     PA_UseCStrings();
     PA_UseAnsiCharacters();
+    // Without the test aids, as the end-to-end benchmarks run.
+    host_.RecordCalls(false);
+    host_.Handles().MoveOnEveryResize(false);
   }
   ~InProcessHost() { gCallZorvan = nullptr; }
   host::EmulatedHost& Host() { return host_; }
