@@ -101,6 +101,7 @@ class SetupConnection {
   void Exec(const std::string& sql) {
     std::string text = sql;
     Check(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
+    SQLFreeStmt(stmt_, SQL_CLOSE);
   }
   std::string DbmsName() {
     SQLCHAR name[128] = {0};
@@ -160,6 +161,8 @@ class Sample {
           std::string("CREATE TABLE u (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
           FillSample(setup.DbmsName())})
       setup.Exec(sql);
+    // Otherwise the server's own vacuum of the new rows may run while the sides are timed.
+    if (setup.DbmsName() == "PostgreSQL") setup.Exec("VACUUM ANALYZE t");
   }
   host::OdbcSandbox sandbox_;
   std::string dsn_;
@@ -692,7 +695,7 @@ void RowInsert(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BlockFetch)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BlockFetch)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BlockFetchStrings)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RowFetch)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GetData)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
