@@ -1,5 +1,6 @@
 #include "commands/command_support.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -73,6 +74,15 @@ bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound)
   if (size <= static_cast<SQLULEN>(rowsBound)) return true;
   Environment::GetEnvironment().SetLastError(kErrTooManyRows);
   return false;
+}
+
+int32_t SaturatedLong(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+const char* Terminated(SQLCHAR (&name)[256]) {
+  name[sizeof name - 1] = '\0';
+  return reinterpret_cast<const char*>(name);
 }
 
 void ReportResult(PluginBlock* block, SQLRETURN rc) {

@@ -85,6 +85,13 @@ Statement* ResolveStatement(int32_t statementID);
 // or read past the buffers.
 bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound);
 
+// A count or length as a host longint: a value beyond its range becomes the nearest end.
+int32_t SaturatedLong(int64_t value);
+
+// A name the driver wrote into a 256-byte buffer, ending inside the buffer whatever the driver
+// did: a driver that cuts a long name may leave no terminator.
+const char* Terminated(SQLCHAR (&name)[256]);
+
 // Ends a command: the ODBC return code, sign-extended, goes to the error reporter. A command that
 // refused the work (a plug-in error raised, no ODBC call) passes SQL_SUCCESS.
 void ReportResult(PluginBlock* block, SQLRETURN rc);

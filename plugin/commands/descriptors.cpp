@@ -1,7 +1,6 @@
 // Descriptor commands, on the one descriptor the plug-in exposes: the statement's implementation
 // parameter descriptor.
 
-#include <algorithm>
 #include <climits>
 
 #include "commands/answer_into.h"
@@ -71,10 +70,6 @@ AnswerShape ShapeOf(SQLSMALLINT field) {
   }
 }
 
-int32_t Narrowed(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 void ODBC_SQLGetDescField(PluginBlock* block) {
@@ -133,12 +128,10 @@ void ODBC_SQLGetDescRec(PluginBlock* block) {
   SQLSMALLINT nullable = 0;
   const SQLRETURN rc = SQLGetDescRec(descriptor, record, name, sizeof name, &nameLength, &type,
                                      &subType, &length, &precision, &scale, &nullable);
-  // A driver that fills the buffer leaves no terminator of its own.
-  name[sizeof name - 1] = '\0';
-  PA_SetStringParameter(block, 3, reinterpret_cast<const char*>(name));
+  PA_SetStringParameter(block, 3, Terminated(name));
   PA_SetLongParameter(block, 4, type);
   PA_SetLongParameter(block, 5, subType);
-  PA_SetLongParameter(block, 6, Narrowed(length));
+  PA_SetLongParameter(block, 6, SaturatedLong(length));
   PA_SetLongParameter(block, 7, precision);
   PA_SetLongParameter(block, 8, scale);
   PA_SetLongParameter(block, 9, nullable);

@@ -2,7 +2,6 @@
 // positioning calls with the refresh cycles that make the host variables follow the buffers, and
 // single values fetched in pieces.
 
-#include <algorithm>
 #include <climits>
 
 #include "binding/transfer_status.h"
@@ -64,10 +63,6 @@ bool SendColumns(Statement& statement) {
 SQLRETURN FetchNext(SQLHSTMT statement) {
   if (kDriverManagerIsIodbc) return SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
   return SQLFetch(statement);
-}
-
-int32_t NarrowLength(SQLLEN length) {
-  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(length), INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -187,6 +182,6 @@ void ODBC_SQLGetData(PluginBlock* block) {
   // next call brings the rest.
   const int16_t status = binding->UpdateVar();
   if (!(status == kTransferDoesNotFit && rc == SQL_SUCCESS_WITH_INFO)) RaiseTransferFailure(status);
-  PA_SetLongParameter(block, 4, NarrowLength(binding->Indicators()[0]));
+  PA_SetLongParameter(block, 4, SaturatedLong(binding->Indicators()[0]));
   ReportResult(block, rc);
 }

@@ -24,13 +24,6 @@ int32_t Saturated(SQLULEN size) {
   return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
 }
 
-// A name the driver wrote into a 256-byte buffer, ending inside the buffer whatever the driver
-// did: a driver that cuts a long name may leave no terminator.
-const char* Terminated(SQLCHAR (&name)[256]) {
-  name[sizeof name - 1] = '\0';
-  return reinterpret_cast<const char*>(name);
-}
-
 // A binding's element size as the 16-bit buffer length of the calls that take one: a larger
 // buffer is offered as the most a 16-bit length can say, never as a wrapped (negative or
 // smaller) number.

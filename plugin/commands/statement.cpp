@@ -1,7 +1,6 @@
 // Statement lifecycle and execution commands: each resolves the host's statement ID to its record
 // and wraps one ODBC function; the executions move bound values between the host and the buffers.
 
-#include <algorithm>
 #include <climits>
 
 #include "binding/transfer_status.h"
@@ -41,9 +40,7 @@ void CountInto(PluginBlock* block, Call call) {
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   Count count = 0;
   const SQLRETURN rc = call(statement->Handle(), &count);
-  const auto narrowed = static_cast<int32_t>(
-      std::clamp<int64_t>(static_cast<int64_t>(count), INT32_MIN, INT32_MAX));
-  PA_SetLongParameter(block, 2, narrowed);
+  PA_SetLongParameter(block, 2, SaturatedLong(count));
   ReportResult(block, rc);
 }
 
