@@ -79,30 +79,37 @@ std::string DataSource() {
   return dsn != nullptr && *dsn != '\0' ? dsn : host::OdbcSandbox::kDataSource;
 }
 
-// A plain connection for the sample's set-up.
-class SetupConnection {
+// A plain ODBC connection: the plain side of every benchmark, and the sample's set-up.
+class PlainSession {
  public:
-  explicit SetupConnection(const std::string& dsn) {
+  explicit PlainSession(const std::string& dsn) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
     std::string in = "DSN=" + dsn + ";";
     Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
                            0, nullptr, SQL_DRIVER_NOPROMPT),
-          ("connect to " + dsn + " to make the sample").c_str());
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
+          ("connect to " + dsn).c_str());
   }
-  ~SetupConnection() {
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  ~PlainSession() {
     SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
-  void Exec(const std::string& sql) {
-    std::string text = sql;
-    Check(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
-    SQLFreeStmt(stmt_, SQL_CLOSE);
+  SQLHSTMT NewStatement() {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+    return stmt;
   }
+  void Exec(SQLHSTMT stmt, const std::string& sql) {
+    std::string text = sql;
+    Check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
+  }
+  void Autocommit(bool on) {
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+  }
+  void Commit() { SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT); }
   std::string DbmsName() {
     SQLCHAR name[128] = {0};
     SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, nullptr);
@@ -112,7 +119,6 @@ class SetupConnection {
  private:
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
 // The statement that fills `t` with rows 1 to kTableRows, in the dialect of the DBMS.
@@ -149,20 +155,25 @@ class Sample {
                              {ZORVAN_POSTGRES_DRIVER, ZORVAN_MARIADB_DRIVER}, kBenchDatabase);
       for (const char* server : {"ZorvanPostgres", "ZorvanMariaDB"}) {
         if (dsn_ != server) continue;
-        SetupConnection admin(dsn_ + "Admin");
-        admin.Exec(std::string("DROP DATABASE IF EXISTS ") + kBenchDatabase);
-        admin.Exec(std::string("CREATE DATABASE ") + kBenchDatabase);
+        PlainSession admin(dsn_ + "Admin");
+        SQLHSTMT stmt = admin.NewStatement();
+        admin.Exec(stmt, std::string("DROP DATABASE IF EXISTS ") + kBenchDatabase);
+        admin.Exec(stmt, std::string("CREATE DATABASE ") + kBenchDatabase);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       }
     }
-    SetupConnection setup(dsn_);
+    PlainSession setup(dsn_);
+    SQLHSTMT stmt = setup.NewStatement();
+    const std::string dbms = setup.DbmsName();
     for (const std::string& sql :
          {std::string("DROP TABLE IF EXISTS t"), std::string("DROP TABLE IF EXISTS u"),
           std::string("CREATE TABLE t (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
           std::string("CREATE TABLE u (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
-          FillSample(setup.DbmsName())})
-      setup.Exec(sql);
+          FillSample(dbms)})
+      setup.Exec(stmt, sql);
     // Otherwise the server's own vacuum of the new rows may run while the sides are timed.
-    if (setup.DbmsName() == "PostgreSQL") setup.Exec("VACUUM ANALYZE t");
+    if (dbms == "PostgreSQL") setup.Exec(stmt, "VACUUM ANALYZE t");
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   }
   host::OdbcSandbox sandbox_;
   std::string dsn_;
@@ -175,42 +186,6 @@ std::string Select(int64_t rows) {
 const char* const kInsert = "INSERT INTO u (a, b, c, d, e) VALUES (?, ?, ?, ?, ?)";
 
 // ---- the plain side ----
-
-class PlainSession {
- public:
-  PlainSession() {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    std::string in = "DSN=" + Sample::Get().Dsn() + ";";
-    Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
-                           0, nullptr, SQL_DRIVER_NOPROMPT),
-          "connect");
-  }
-  ~PlainSession() {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  SQLHSTMT NewStatement() {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-    return stmt;
-  }
-  void Exec(SQLHSTMT stmt, const std::string& sql) {
-    std::string text = sql;
-    Check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), sql.c_str());
-  }
-  void Autocommit(bool on) {
-    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-  }
-  void Commit() { SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT); }
-
- private:
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
 
 // Column-wise row arrays, as a C program binds them.
 struct PlainRows {
@@ -260,7 +235,7 @@ struct Side {
 };
 
 Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
-  PlainSession session;
+  PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
   SQLULEN fetched = 0;
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
@@ -282,7 +257,7 @@ Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
 }
 
 Side PlainGetData(int64_t rows, int32_t textWidth) {
-  PlainSession session;
+  PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
   const auto start = Clock::now();
   session.Exec(stmt, Select(rows));
@@ -305,7 +280,7 @@ Side PlainGetData(int64_t rows, int32_t textWidth) {
 }
 
 Side PlainInsert(int64_t rows, int32_t block) {
-  PlainSession session;
+  PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
   session.Exec(stmt, "DELETE FROM u");
   session.Autocommit(false);

@@ -208,6 +208,7 @@ class CatalogCommands : public StatementTest {
 INSTANTIATE_ON_EVERY_DRIVER(CatalogCommands);
 
 TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
+  const std::string current = CurrentCatalog();
   for (const CatalogCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     SQLHSTMT plain = SQL_NULL_HSTMT;
@@ -230,7 +231,6 @@ TEST_P(CatalogCommands, ResultSetsAreTheDriversAnswerToTheSameCall) {
       ASSERT_EQ(NumResultCols(stmt), columns);
       for (int32_t column = 1; column <= columns; ++column)
         EXPECT_EQ(ColumnName(stmt, column), names[static_cast<std::size_t>(column - 1)]);
-      const std::string current = CurrentCatalog();
       EXPECT_EQ(WithoutOtherTests(FetchAll(stmt), current),
                 WithoutOtherTests(Plain().RowsOf(c.plain, c.what), current));
     }
