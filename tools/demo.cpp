@@ -221,22 +221,24 @@ class Demo {
   // A statement attribute from a longint variable.
   bool SetAttribute(int32_t statement, int32_t attribute, const char* label, int32_t value) {
     Variables().Set("attribute", host::LongintValue(value));
-    auto call = Call();
-    call->AddLong(statement);
-    call->AddLong(attribute);
-    call->AddRaw(PointerTo("attribute"));
-    return Succeeded(std::string("ODBC_SQLSetStmtAttr ") + label + " " + std::to_string(value),
-                     call->Run(host::kODBC_SQLSetStmtAttr), SQL_HANDLE_STMT, statement);
+    return SetStmtAttr(statement, attribute, "attribute",
+                       std::string(label) + " " + std::to_string(value));
   }
 
   // The driver writes into a held target after each fetch or execution.
   bool HoldTarget(int32_t statement, int32_t attribute, const char* label, const char* variable) {
+    return SetStmtAttr(statement, attribute, variable, std::string(label) + " -> " + variable);
+  }
+
+  // ODBC_SQLSetStmtAttr with a pointer to `variable`; `what` names it in the output.
+  bool SetStmtAttr(int32_t statement, int32_t attribute, const char* variable,
+                   const std::string& what) {
     auto call = Call();
     call->AddLong(statement);
     call->AddLong(attribute);
     call->AddRaw(PointerTo(variable));
-    return Succeeded(std::string("ODBC_SQLSetStmtAttr ") + label + " -> " + variable,
-                     call->Run(host::kODBC_SQLSetStmtAttr), SQL_HANDLE_STMT, statement);
+    return Succeeded("ODBC_SQLSetStmtAttr " + what, call->Run(host::kODBC_SQLSetStmtAttr),
+                     SQL_HANDLE_STMT, statement);
   }
 
   bool BindParameter(int32_t statement, int32_t number, int32_t sqlType, int32_t size,
