@@ -13,6 +13,8 @@ const char* PluginErrorMessage(int32_t code) {
     case kErrNoEnvironment: return "Failed to retrieve environment handle";
     case kErrValueDoesNotFit: return "The value does not fit its binding";
     case kErrTooManyRows: return "More rows than a bound array holds";
+    case kErrNumberOutOfRange: return "A number does not fit its ODBC argument";
+    case kErrUnsupportedAttribute: return "The plug-in does not support this attribute";
     default: return nullptr;
   }
 }

@@ -15,6 +15,8 @@ enum PluginError : int32_t {
   kErrNoEnvironment = 11016,
   kErrValueDoesNotFit = 11017,
   kErrTooManyRows = 11018,
+  kErrNumberOutOfRange = 11019,
+  kErrUnsupportedAttribute = 11020,
 };
 
 // The message of a code above; null for any other number.

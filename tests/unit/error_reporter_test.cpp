@@ -96,12 +96,14 @@ TEST_F(ErrorReporter, EveryPluginCodeHasItsMessageExactlyAsWritten) {
       {11016, "Failed to retrieve environment handle"},
       {11017, "The value does not fit its binding"},
       {11018, "More rows than a bound array holds"},
+      {11019, "A number does not fit its ODBC argument"},
+      {11020, "The plug-in does not support this attribute"},
   };
   for (const auto& row : table) {
     ASSERT_NE(PluginErrorMessage(row.first), nullptr) << row.first;
     EXPECT_EQ(std::string(PluginErrorMessage(row.first)), row.second);
   }
-  for (int32_t unused : {0, -1, 11000, 11002, 11004, 11006, 11009, 11012, 11014, 11019})
+  for (int32_t unused : {0, -1, 11000, 11002, 11004, 11006, 11009, 11012, 11014, 11021})
     EXPECT_EQ(PluginErrorMessage(unused), nullptr) << unused;
 }
 
