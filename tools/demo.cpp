@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arrays.h"
@@ -72,16 +73,17 @@ constexpr int32_t kBlock = 3;
 
 class Demo {
  public:
-  Demo() : sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false) {}
+  explicit Demo(std::string module)
+      : module_(std::move(module)), sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false) {}
 
   int Run(const std::string& dataSource) {
     std::cout << "private ODBC configuration in " << sandbox_.Folder() << '\n';
     host_.EchoAlerts(true);
-    if (!host_.Load(ZORVAN_MODULE_PATH)) {
-      std::cout << "cannot load " << ZORVAN_MODULE_PATH << ": " << host_.LoadError() << '\n';
+    if (!host_.Load(module_)) {
+      std::cout << "cannot load " << module_ << ": " << host_.LoadError() << '\n';
       return 1;
     }
-    std::cout << "loaded " << ZORVAN_MODULE_PATH << "; initialisation answered "
+    std::cout << "loaded " << module_ << "; initialisation answered "
               << host_.Initialise(-1) << '\n';
     SetErrorHandler();
 
@@ -459,6 +461,7 @@ class Demo {
     return Drop(statement);
   }
 
+  std::string module_;
   host::OdbcSandbox sandbox_;
   host::EmulatedHost host_;
   std::vector<std::unique_ptr<host::PointerParameter>> pointers_;
@@ -470,15 +473,21 @@ class Demo {
 
 int main(int argc, char** argv) {
   std::string dataSource = host::OdbcSandbox::kDataSource;
-  if (argc == 3 && std::strcmp(argv[1], "--data-source") == 0) {
-    dataSource = argv[2];
-  } else if (argc != 1) {
-    std::cerr << "usage: demo [--data-source NAME]\n";
-    return 2;
+  // Another module than the build's: an installed copy, say.
+  std::string module = ZORVAN_MODULE_PATH;
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--data-source") == 0) {
+      dataSource = argv[i + 1];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--module") == 0) {
+      module = argv[i + 1];
+    } else {
+      std::cerr << "usage: demo [--data-source NAME] [--module PATH]\n";
+      return 2;
+    }
   }
   try {
-    std::cout << "ZorvanODBC demo: the plug-in in the emulated host\n";
-    Demo demo;
+    std::cout << "ZorvanODBC " << ZORVAN_VERSION << " demo: the plug-in in the emulated host\n";
+    Demo demo(module);
     return demo.Run(dataSource);
   } catch (const std::exception& e) {
     std::cerr << "demo: " << e.what() << '\n';
