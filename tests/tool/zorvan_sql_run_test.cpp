@@ -205,6 +205,23 @@ TEST_F(ZorvanSqlRun, ASyntaxErrorShowsTheDiagnosticsAndStopsTheScriptUnlessToldT
   EXPECT_EQ(going.err, stopped.err);
 }
 
+TEST_F(ZorvanSqlRun, ExecuteAndFileSourcesRunInOrderAndFailuresNameSourceAndLine) {
+  WriteAll(Work() / "one.sql", "select 'f1' as a; select 'f2' as b;\n");
+  WriteAll(Work() / "script.sql", "select 'ok' as c;\n\n-- a comment\nselect\n  nothing_here;\n");
+  const std::string one = (Work() / "one.sql").string(), script = (Work() / "script.sql").string();
+  const Outcome run = Run({"--csv", "-e", "select 'e1' as x; select 'e2' as y", "-f", one, "-e",
+                           "select 'e3' as z", "--keep-going", "-f", script, "-e", "\nselec 1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "x\r\ne1\r\ny\r\ne2\r\na\r\nf1\r\nb\r\nf2\r\nz\r\ne3\r\nc\r\nok\r\n");
+  EXPECT_NE(run.err.find(script + ":4: error: the statement \"select\" failed\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("-e#3:2: error: the statement \"selec 1\" failed\n"), std::string::npos)
+      << run.err;
+  const Outcome input = Run({"--csv"}, "select 1 as a;\n select 2 as b; selec 3;");
+  EXPECT_NE(input.err.find("stdin:2: error: the statement \"selec 3\" failed"), std::string::npos)
+      << input.err;
+}
+
 TEST_F(ZorvanSqlRun, AValueCutToFitItsElementFailsTheStatement) {
   EXPECT_EQ(Run({"--csv", "-e", "select printf('%.15999c', 'x') as v"}).status, 0);
   const Outcome cut = Run({"--csv", "-e", "select printf('%.16000c', 'x') as v"});
@@ -223,7 +240,10 @@ TEST_F(ZorvanSqlRun, AMissingDataSourceFailsWithTheDriverManagersDiagnostics) {
 
   const Outcome file = Run({"-f", (Work() / "missing.sql").string()});
   EXPECT_EQ(file.status, 1);
-  EXPECT_NE(file.err.find("cannot read"), std::string::npos) << file.err;
+  EXPECT_NE(file.err.find("cannot read " + (Work() / "missing.sql").string() +
+                          ": No such file or directory\n"),
+            std::string::npos)
+      << file.err;
   EXPECT_EQ(Run({"--block-size", "0"}).status, 2);
   // A host string would cut it: refused rather than sent wrong.
   const Outcome longPassword = Run({"--password", std::string(256, 'p'), "-e", "select 1"});

@@ -17,26 +17,58 @@ namespace zorvan_sql {
 namespace {
 
 struct SplitCase {
+  const char* label;
   const char* script;
-  std::vector<std::string> statements;
+  std::vector<SqlStatement> statements;
 };
 
-TEST(ZorvanSqlScript, StatementsEndWithASemicolonAtTheEndOfALine) {
+TEST(ZorvanSqlScript, ASemicolonOutsideQuotesAndCommentsEndsAStatement) {
   const SplitCase cases[] = {
-      {"select 1;\nselect 2;\n", {"select 1", "select 2"}},
-      {"select\n  1\n;\n", {"select\n  1\n"}},
-      {"select 1", {"select 1"}},                                  // the last one needs no ';'
-      {"select 1; select 2;\n", {"select 1; select 2"}},           // one line, one statement
-      {"select 1;  \r\nselect 2;\r\n", {"select 1", "select 2"}},  // blanks and CRLF after it
-      {"select 1; -- the first\n", {"select 1"}},
-      {"select 'a;\nb';\n", {"select 'a;\nb'"}},                    // inside a literal
-      {"select \"x;\"\n;\n", {"select \"x;\"\n"}},
-      {"select 'it''s;'\n;", {"select 'it''s;'\n"}},               // a doubled quote
-      {"select '--';\n", {"select '--'"}},
-      {"\n;\n  ;\n-- nothing\n", {}},
-      {"-- a comment\nselect 1;\n", {"-- a comment\nselect 1"}},
+      {"one a line", "select 1;\nselect 2;\n", {{"select 1", 1}, {"select 2", 2}}},
+      {"several on one line", "select 2; select 3;", {{"select 2", 1}, {"select 3", 1}}},
+      {"over lines", "select\n  1\n;\n", {{"select\n  1", 1}}},
+      {"the last needs none", "select 1; select 2", {{"select 1", 1}, {"select 2", 1}}},
+      {"CRLF", "select 1;  \r\nselect 2;\r\n", {{"select 1", 1}, {"select 2", 2}}},
+      {"literal", "select 'a;\nb'; x", {{"select 'a;\nb'", 1}, {"x", 2}}},
+      {"quoted identifier", "select \"x;\"; y", {{"select \"x;\"", 1}, {"y", 1}}},
+      {"backquoted identifier", "select `x;`; y", {{"select `x;`", 1}, {"y", 1}}},
+      {"doubled quote", "select 'it''s;';", {{"select 'it''s;'", 1}}},
+      {"dashes in a literal", "select '--';", {{"select '--'", 1}}},
+      {"line comment", "select 1 -- not; this\n, 2;", {{"select 1 -- not; this\n, 2", 1}}},
+      {"block comment", "select /* ; */ 1;", {{"select /* ; */ 1", 1}}},
+      {"nested block comment", "select /* /* ; */ ; */ 1;", {{"select /* /* ; */ ; */ 1", 1}}},
+      {"comments before are dropped", "-- a comment\n/* and\n;another */ select 1;",
+       {{"select 1", 3}}},
+      {"dollar quote", "create function f() as $$ a; b $$; x", {{"create function f() as $$ a; b $$", 1}, {"x", 1}}},
+      {"tagged dollar quote", "select $q$ $$; $q$;", {{"select $q$ $$; $q$", 1}}},
+      {"a parameter is no dollar quote", "select $1; x", {{"select $1", 1}, {"x", 1}}},
+      {"nothing but blanks and comments", "\n;\n  ;\n-- nothing\n/* */", {}},
+      {"line of the statement's start", "\n\n  select\n1;\n\nselect 2;", {{"select\n1", 3}, {"select 2", 6}}},
   };
-  for (const SplitCase& c : cases) EXPECT_EQ(SplitScript(c.script), c.statements) << c.script;
+  for (const SplitCase& c : cases) {
+    const auto statements = SplitScript(c.script);
+    ASSERT_EQ(statements.size(), c.statements.size()) << c.label;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      EXPECT_EQ(statements[i].sql, c.statements[i].sql) << c.label;
+      EXPECT_EQ(statements[i].line, c.statements[i].line) << c.label;
+    }
+  }
+}
+
+TEST(ZorvanSqlScript, PendingWhileAStatementOrALiteralIsOpen) {
+  ScriptSplitter splitter;
+  EXPECT_FALSE(splitter.Pending());
+  EXPECT_TRUE(splitter.Line("-- only a comment").empty());
+  EXPECT_FALSE(splitter.Pending());
+  EXPECT_TRUE(splitter.Line("select 'a").empty());
+  EXPECT_TRUE(splitter.Pending());
+  EXPECT_EQ(splitter.Line("b';").size(), 1u);
+  EXPECT_FALSE(splitter.Pending());
+  EXPECT_TRUE(splitter.Line("/* open").empty());
+  EXPECT_TRUE(splitter.Pending());
+  splitter.Discard();
+  EXPECT_FALSE(splitter.Pending());
+  EXPECT_EQ(splitter.Line("select 1;").size(), 1u);
 }
 
 TEST(ZorvanSqlCsv, FieldsAreQuotedAsRfc4180Says) {
@@ -108,14 +140,19 @@ ParsedOptions Parse(const std::vector<std::string>& arguments,
 
 TEST(ZorvanSqlOptions, ValuesComeFromOptionsOrTheEnvironment) {
   const ParsedOptions parsed =
-      Parse({"--dsn", "Sales", "-e", "select 1", "--execute=select 2", "--csv", "--block-size=7",
+      Parse({"--dsn", "Sales", "-e", "select 1", "-f", "a.sql", "--execute=select 2", "--csv", "--block-size=7",
              "--keep-going", "--password", "from-option", "--timing", "--compiled"},
             {{"ZORVAN_SQL_USER", "env-user"}, {"ZORVAN_SQL_PASSWORD", "from-env"}});
   ASSERT_EQ(parsed.error, "");
   const Options& o = parsed.options;
   EXPECT_EQ(o.dsn, "Sales");
-  EXPECT_EQ(o.scripts, (std::vector<std::string>{"select 1", "select 2"}));
-  EXPECT_TRUE(o.csv);
+  ASSERT_EQ(o.sources.size(), 3u);
+  EXPECT_EQ(o.sources[0].text, "select 1");
+  EXPECT_FALSE(o.sources[0].file);
+  EXPECT_EQ(o.sources[1].text, "a.sql");
+  EXPECT_TRUE(o.sources[1].file);
+  EXPECT_EQ(o.sources[2].text, "select 2");
+  EXPECT_EQ(o.format, Format::kCsv);
   EXPECT_TRUE(o.keepGoing);
   EXPECT_TRUE(o.timing);
   EXPECT_TRUE(o.compiled);
@@ -129,6 +166,17 @@ TEST(ZorvanSqlOptions, ValuesComeFromOptionsOrTheEnvironment) {
   EXPECT_TRUE(defaults.Embedded());
   EXPECT_TRUE(Parse({"--database", "/tmp/x.db"}).options.Embedded());
   EXPECT_EQ(Parse({"--columns", "t"}).options.columnsOf, std::optional<std::string>("t"));
+  // The environment's data source serves when the command line names none.
+  EXPECT_EQ(Parse({}, {{"ZORVAN_SQL_DSN", "Env"}}).options.dsn, "Env");
+  EXPECT_EQ(Parse({"--dsn", "Mine"}, {{"ZORVAN_SQL_DSN", "Env"}}).options.dsn, "Mine");
+  EXPECT_TRUE(Parse({"--database", "x.db"}, {{"ZORVAN_SQL_DSN", "Env"}}).options.Embedded());
+  const Options formatted = Parse({"--format", "json", "--null", "-", "--no-header", "-o", "out",
+                                   "-q", "-W", "--max-value-size", "100"}).options;
+  EXPECT_EQ(formatted.format, Format::kJson);
+  EXPECT_EQ(formatted.nullText, std::optional<std::string>("-"));
+  EXPECT_TRUE(formatted.noHeader && formatted.quiet && formatted.askPassword);
+  EXPECT_EQ(formatted.outputFile, "out");
+  EXPECT_EQ(formatted.maxValueBytes, 100);
 }
 
 TEST(ZorvanSqlOptions, AWrongCommandLineIsRefusedWithTheReason) {
@@ -142,7 +190,8 @@ TEST(ZorvanSqlOptions, AWrongCommandLineIsRefusedWithTheReason) {
       {{"--block-size", "12x"}, "--block-size takes a number"},
       {{"--dsn", "a", "--connect", "DSN=b"}, "give one"},
       {{"--dsn", "a", "--database", "f.db"}, "give one"},
-      {{"-e", "select 1", "-f", "x.sql"}, "give one"},
+      {{"--format", "html"}, "--format takes"},
+      {{"--max-value-size", "0"}, "--max-value-size takes"},
       {{"--tables", "-e", "select 1"}, "run no SQL"},
       {{"--list-drivers", "--tables"}, "connect to nothing"},
       {{"--list-dsns", "--dsn", "x"}, "connect to nothing"},

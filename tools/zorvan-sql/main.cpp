@@ -3,12 +3,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "command_numbers.h"
 #include "connection_string.h"
@@ -101,7 +104,7 @@ class Tool {
     if (connectionID == 0) return 1;
 
     std::unique_ptr<ResultPrinter> printer;
-    if (options_.csv)
+    if (options_.format == Format::kCsv)
       printer = std::make_unique<CsvPrinter>(std::cout);
     else
       printer = std::make_unique<TablePrinter>(std::cout);
@@ -154,31 +157,45 @@ class Tool {
       return ok;
     }
     failed_ = false;
-    ScriptSplitter splitter;
-    if (!options_.scripts.empty()) {
-      for (const std::string& script : options_.scripts) {
-        for (const std::string& statement : SplitScript(script))
-          if (!Statement(runner, statement)) return false;
+    if (options_.sources.empty()) return Source(runner, std::cin, "stdin") && !failed_;
+    int executeCount = 0;
+    for (const SqlSource& source : options_.sources) executeCount += source.file ? 0 : 1;
+    int executeNumber = 0;
+    for (const SqlSource& source : options_.sources) {
+      bool ok = true;
+      if (!source.file) {
+        ++executeNumber;
+        std::istringstream text(source.text);
+        ok = Source(runner, text, executeCount > 1 ? "-e#" + std::to_string(executeNumber) : "-e");
+      } else if (source.text == "-") {
+        ok = Source(runner, std::cin, "stdin");
+      } else {
+        std::ifstream file(source.text, std::ios::binary);
+        if (!file) {
+          std::cerr << "error: cannot read " << source.text << ": " << std::strerror(errno) << '\n';
+          return false;
+        }
+        ok = Source(runner, file, source.text);
       }
-      return !failed_;
+      if (!ok) return false;
     }
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (!options_.file.empty() && options_.file != "-") {
-      file.open(options_.file, std::ios::binary);
-      if (!file) {
-        std::cerr << "error: cannot read " << options_.file << '\n';
-        return false;
-      }
-      in = &file;
-    }
-    // Each statement runs as soon as its last line has arrived.
-    for (std::string line; std::getline(*in, line);)
-      for (const std::string& statement : splitter.Line(line))
-        if (!Statement(runner, statement)) return false;
-    for (const std::string& statement : splitter.Finish())
-      if (!Statement(runner, statement)) return false;
     return !failed_;
+  }
+
+  // Runs the statements of one source as each one's last line arrives; false when the run must
+  // stop. Failures name the source and the statement's line.
+  bool Source(StatementRunner& runner, std::istream& in, const std::string& name) {
+    ScriptSplitter splitter;
+    auto run = [&](const std::vector<SqlStatement>& statements) {
+      for (const SqlStatement& statement : statements) {
+        runner.Session().SetLocation(name + ":" + std::to_string(statement.line) + ": ");
+        if (!Statement(runner, statement.sql)) return false;
+      }
+      return true;
+    };
+    for (std::string line; std::getline(in, line);)
+      if (!run(splitter.Line(line))) return false;
+    return run(splitter.Finish());
   }
 
   // Runs one statement; false when the script must stop.

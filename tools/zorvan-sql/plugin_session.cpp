@@ -57,13 +57,13 @@ bool PluginSession::Check(int32_t result, const std::string& what, HandleKind ki
       if (pluginCode == 0) return true;
       break;
     case SQL_SUCCESS_WITH_INFO:
-      Diagnostics(kind, id, "warning");
+      Diagnostics(kind, id, "warning", location_);
       if (pluginCode == 0) return true;
       break;
     default:
       break;
   }
-  errors_ << "error: " << what << " failed";
+  errors_ << location_ << "error: " << what << " failed";
   if (pluginCode != 0)
     errors_ << ": plug-in error " << pluginCode << ", " << pluginMessage << '\n';
   else if (result == SQL_INVALID_HANDLE)
@@ -82,7 +82,8 @@ bool PluginSession::HostRulesKept() {
   return stale == 0 && locked == 0;
 }
 
-void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix) {
+void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix,
+                                std::string lead) {
   for (int32_t record = 1;; ++record) {
     auto call = Call();
     call->AddLong(static_cast<int32_t>(kind));
@@ -93,9 +94,10 @@ void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix)
     call->AddEmptyText();
     const int32_t rc = call->Run(host::kODBC_SQLGetDiagRec);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
-    errors_ << prefix << ": [" << call->String(4) << "] " << call->Text(6);
+    errors_ << lead << prefix << ": [" << call->String(4) << "] " << call->Text(6);
     if (call->Long(5) != 0) errors_ << " (native error " << call->Long(5) << ')';
     errors_ << '\n';
+    lead.clear();
   }
   // Reading the diagnostics is no failure of the command they belong to.
   pluginCode_ = 0;

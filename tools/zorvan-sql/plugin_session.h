@@ -40,15 +40,21 @@ class PluginSession {
   // Whether the plug-in kept to the host's rules for handles all along (no request on a
   // released handle, no block left locked); writes what it broke when it did not.
   bool HostRulesKept();
+  // Where the running statement comes from ("script.sql:12: "), put before the first line of
+  // each failure it reports; empty in an interactive session.
+  void SetLocation(const std::string& location) { location_ = location; }
+  const std::string& Location() const { return location_; }
 
  private:
-  void Diagnostics(HandleKind kind, int32_t id, const char* prefix);
+  // `lead` goes before the first record only.
+  void Diagnostics(HandleKind kind, int32_t id, const char* prefix, std::string lead = "");
 
   host::EmulatedHost host_;
   std::ostream& errors_;
   // The plug-in's own error of the running command, as its error handler received it.
   int32_t pluginCode_ = 0;
   std::string pluginMessage_;
+  std::string location_;
 };
 
 }  // namespace zorvan_sql

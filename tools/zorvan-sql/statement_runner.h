@@ -23,6 +23,7 @@ class StatementRunner {
   bool Run(const std::string& sql);
   bool Tables();
   bool Columns(const std::string& table);
+  PluginSession& Session() { return session_; }
 
  private:
   // Allocates a statement, runs `execute` on it (a command taking the statement ID first), then
