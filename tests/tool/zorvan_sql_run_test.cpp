@@ -136,7 +136,7 @@ TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsCsvInBothDatabaseModes) {
     EXPECT_EQ(run.out,
               "si,ti,i,bi,r,d,n,vc,tx,dt,tm,ts,bl,bo\r\n"
               "-7,255,2147483647,9007199254740993,0.1,-2.5e+300,1234.5,longer than five,long text,"
-              "2024-02-29,23:59:58,2024-02-29 12:34:56,X'0102FF',1\r\n"
+              "2024-02-29,23:59:58,2024-02-29 12:34:56,\\x0102ff,1\r\n"
               ",,,,,,,,,,,,,\r\n")
         << mode;
   }
@@ -145,7 +145,7 @@ TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsCsvInBothDatabaseModes) {
 TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsATable) {
   const Outcome run = Run({}, kEveryType);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("0 rows affected\n1 row affected\n1 row affected\n\nsi   | ti   |"),
+  EXPECT_NE(run.out.find("done\n1 row affected\n1 row affected\n\nsi   | ti   |"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\n  -7 |  255 | 2147483647 | 9007199254740993 |  0.1 | -2.5e+300 |"),
@@ -160,7 +160,7 @@ TEST_F(ZorvanSqlRun, EveryColumnTypeWithNullsAsATable) {
 TEST_F(ZorvanSqlRun, AnEmptyResultShowsItsColumnsAndNoRows) {
   const Outcome run = Run({"-e", "create table e(a integer, bb text);\nselect * from e;"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "0 rows affected\n\na | bb\n--+---\n(0 rows)\n");
+  EXPECT_EQ(run.out, "done\n\na | bb\n--+---\n(0 rows)\n");
   EXPECT_EQ(Run({"--csv", "-e", "select 1 as a where 0"}).out, "a\r\n");
 }
 
@@ -174,7 +174,7 @@ TEST_F(ZorvanSqlRun, StatementsThatChangeRowsShowTheRowsAffected) {
   const Outcome run = Run({"-f", (Work() / "change.sql").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "0 rows affected\n3 rows affected\n2 rows affected\n3 rows affected\n\n"
+            "done\n3 rows affected\n2 rows affected\n3 rows affected\n\n"
             "left_over\n---------\n        0\n(1 row)\n");
 }
 
@@ -222,12 +222,100 @@ TEST_F(ZorvanSqlRun, ExecuteAndFileSourcesRunInOrderAndFailuresNameSourceAndLine
       << input.err;
 }
 
-TEST_F(ZorvanSqlRun, AValueCutToFitItsElementFailsTheStatement) {
-  EXPECT_EQ(Run({"--csv", "-e", "select printf('%.15999c', 'x') as v"}).status, 0);
-  const Outcome cut = Run({"--csv", "-e", "select printf('%.16000c', 'x') as v"});
-  EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("error: column v: a value of 16000 bytes was cut"), std::string::npos)
-      << cut.err;
+TEST_F(ZorvanSqlRun, LongValuesAreReadWholeUnlessCapped) {
+  // Values past what a bound element holds, in one block with short ones.
+  const std::string select =
+      "with recursive k(n) as (select 1 union all select n + 1 from k where n < 4)\n"
+      "  select n, printf('%.*c', n * 9000, 'y') as v, zeroblob(n * 70000) as b from k";
+  const Outcome run = Run({"--csv", "--no-header", "-e", select});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string line;
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, std::to_string(n) + "," + std::string(n * 9000, 'y') + ",\\x" +
+                        std::string(n * 140000, '0') + "\r")
+        << n;
+  }
+  const Outcome capped = Run({"--csv", "--max-value-size", "5", "-e", select});
+  EXPECT_EQ(capped.status, 0) << capped.err;
+  EXPECT_NE(capped.out.find("\r\n4,yyyyy,\\x0000000000\r\n"), std::string::npos) << capped.out;
+  EXPECT_NE(capped.err.find("warning: column v: a value was cut to the 5 bytes of --max-value-size"),
+            std::string::npos)
+      << capped.err;
+}
+
+TEST_F(ZorvanSqlRun, ControlCharactersAreEscapedInATableAndExactInCsv) {
+  const std::string select = "select 'x' || char(27) || '[31m' || char(10) || 'y' as v";
+  EXPECT_EQ(Run({"-e", select}).out, "v\n------------\nx\\x1b[31m\\ny\n(1 row)\n");
+  EXPECT_EQ(Run({"--csv", "-e", select}).out, "v\r\n\"x\x1b[31m\ny\"\r\n");
+}
+
+TEST_F(ZorvanSqlRun, DatesTheDriverKeepsAsTextShowAsItsText) {
+  // SQLite keeps any text in a DATE column: a typed conversion would make it NULL.
+  const Outcome run = Run({"--csv", "-e",
+                           "create table d(day date, at timestamp);\n"
+                           "insert into d values ('2024-13-45', '2024-02-30 25:00:00'), ('2024-02-29', NULL);\n"
+                           "select day, at from d"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "day,at\r\n2024-13-45,2024-02-30 25:00:00\r\n2024-02-29,\r\n");
+}
+
+TEST_F(ZorvanSqlRun, OutputFormatsAndTheirOptions) {
+  const std::string select = "select 1 as n, 'a b' as t, NULL as z union all select 22, 'c', 'd'";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--format", "tsv"}, "n\tt\tz\n1\ta b\t\n22\tc\td\n"},
+      {{"--format", "json"}, "{\"n\":1,\"t\":\"a b\",\"z\":null}\n{\"n\":22,\"t\":\"c\",\"z\":\"d\"}\n"},
+      {{"--format", "vertical", "--null", "-"},
+       "-[ RECORD 1 ]-\nn | 1\nt | a b\nz | -\n-[ RECORD 2 ]-\nn | 22\nt | c\nz | d\n(2 rows)\n"},
+      {{"--format", "aligned", "--no-header", "--quiet"}, " 1 | a b | NULL\n22 | c   | d\n"},
+      {{"--format=csv", "--null", "NULL"}, "n,t,z\r\n1,a b,NULL\r\n22,c,d\r\n"},
+  };
+  for (const auto& [options, expected] : cases) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-e", select});
+    const Outcome run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << options[1] << ": " << run.err;
+    EXPECT_EQ(run.out, expected) << options[1];
+  }
+  const Outcome toFile = Run({"-o", (Work() / "out.txt").string(), "--csv", "-e", select});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadAll(Work() / "out.txt"), "n,t,z\r\n1,a b,\r\n22,c,d\r\n");
+  const Outcome unwritable = Run({"-o", (Work() / "no" / "out.txt").string(), "-e", select});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write " + (Work() / "no" / "out.txt").string() +
+                                ": No such file or directory"),
+            std::string::npos)
+      << unwritable.err;
+}
+
+TEST_F(ZorvanSqlRun, VersionDataSourceFromTheEnvironmentAndDatabaseFileErrors) {
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind(std::string("zorvan-sql ") + ZORVAN_VERSION + "\nZorvanODBC plug-in " +
+                                  ZORVAN_VERSION + " (", 0),
+            0u)
+      << version.out;
+
+  const Outcome fromEnvironment = Run({"-e", "select 1"}, "", {{"ZORVAN_SQL_DSN", "NoSuchSource"}});
+  EXPECT_EQ(fromEnvironment.status, 1);
+  EXPECT_NE(fromEnvironment.err.find("connecting to NoSuchSource failed"), std::string::npos)
+      << fromEnvironment.err;
+
+  WriteAll(Work() / "text.db", "not a database at all");
+  const std::pair<std::string, std::string> cases[] = {
+      {(Work() / "none" / "x.db").string(), "cannot be made in " + (Work() / "none").string() +
+                                                ": No such file or directory"},
+      {(Work() / "text.db").string(), "not an SQLite database"},
+      {Work().string(), "Is a directory"},
+  };
+  for (const auto& [file, reason] : cases) {
+    const Outcome run = Run({"--database", file, "-e", "select 1"});
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_NE(run.err.find("error: --database " + file + ": " + reason), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(ZorvanSqlRun, AMissingDataSourceFailsWithTheDriverManagersDiagnostics) {
@@ -378,7 +466,7 @@ TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfigurat
   for (int tries = 0; tries < 200 && ReadAll(Work() / "stdout") != "a\r\n1\r\n"; ++tries) usleep(50000);
   EXPECT_EQ(ReadAll(Work() / "stdout"), "a\r\n1\r\n");
   kill(waiting, SIGINT);
-  EXPECT_EQ(Wait(waiting), 1);
+  EXPECT_EQ(Wait(waiting), 130);
   close(input[1]);
   close(out);
   close(err);

@@ -8,7 +8,10 @@
 
 #include "connection_string.h"
 #include "csv_printer.h"
+#include "json_printer.h"
+#include "meta_command.h"
 #include "options.h"
+#include "printers.h"
 #include "progress.h"
 #include "script.h"
 #include "table_printer.h"
@@ -84,26 +87,36 @@ TEST(ZorvanSqlCsv, FieldsAreQuotedAsRfc4180Says) {
   for (const auto& [value, field] : cases) EXPECT_EQ(CsvField(value), field) << value;
 }
 
-TEST(ZorvanSqlCsv, ARecordPerRowWithNullAsAnEmptyField) {
+TEST(ZorvanSqlCsv, ARecordPerRowWithNullAsAnEmptyFieldOrTheNullText) {
   std::ostringstream out;
   CsvPrinter printer(out);
   printer.Begin({{"id", 4, true}, {"name, full", 12, false}});
-  printer.Rows({{Value("1"), Value("x\"y")}, {std::nullopt, Value("")}});
-  printer.End(2);
+  printer.Rows({{Value("1"), Value("x\"y\x1b")}, {std::nullopt, Value("")}});
+  printer.End(2, true);
   printer.Affected(3);
-  EXPECT_EQ(out.str(), "id,\"name, full\"\r\n1,\"x\"\"y\"\r\n,\"\"\r\n");
+  EXPECT_EQ(out.str(), "id,\"name, full\"\r\n1,\"x\"\"y\x1b\"\r\n,\"\"\r\n");
+
+  std::ostringstream styled;
+  CsvPrinter noHeader(styled, OutputStyle{std::string("-"), false, false});
+  noHeader.Begin({{"id", 4, true}});
+  noHeader.Rows({{std::nullopt}});
+  EXPECT_EQ(styled.str(), "-\r\n");
 }
 
-TEST(ZorvanSqlTable, ColumnsAlignWithNumbersOnTheRight) {
+TEST(ZorvanSqlTable, ColumnsAlignOnTheWholeResultWithNumbersOnTheRight) {
   std::ostringstream out;
-  TablePrinter printer(out);
+  TablePrinter printer(out, {});
   printer.Begin({{"n", 4, true}, {"word", 12, false}});
-  printer.Rows({{Value("1"), Value("é")}, {Value("1234"), std::nullopt}, {std::nullopt, Value("a\tb\nc")}});
-  printer.End(3);
+  printer.Rows({{Value("1"), Value("é")}, {Value("1234"), std::nullopt}});
+  printer.Rows({{std::nullopt, Value("a\tb\nc")}});  // a later block widens the columns
+  printer.End(3, true);
   printer.Affected(1);
   printer.Affected(-1);
   printer.Begin({{"x", 12, false}});
-  printer.End(0);
+  printer.End(0, true);
+  printer.Begin({{"x", 12, false}});
+  printer.Rows({{Value("1")}});
+  printer.End(1, false);
   EXPECT_EQ(out.str(),
             "n    | word\n"
             "-----+--------\n"
@@ -116,17 +129,104 @@ TEST(ZorvanSqlTable, ColumnsAlignWithNumbersOnTheRight) {
             "\n"
             "x\n"
             "-\n"
-            "(0 rows)\n");
+            "(0 rows)\n"
+            "\n"
+            "x\n"
+            "-\n"
+            "1\n"
+            "(stopped after 1 row)\n");
 }
 
-TEST(ZorvanSqlTable, WidthsGrowWithLaterBlocks) {
+TEST(ZorvanSqlTable, AResultLargerThanMemoryAllowsTakesTheWidthsOfTheRowsHeldAndSaysSo) {
   std::ostringstream out;
-  TablePrinter printer(out);
+  TablePrinter printer(out, {}, 100);
   printer.Begin({{"c", 12, false}, {"d", 12, false}});
-  printer.Rows({{Value("ab"), Value("z")}});
+  printer.Rows({{Value("ab"), Value("z")}, {Value("abc"), Value("z")}});
   printer.Rows({{Value("abcd"), Value("z")}});
-  printer.End(1);
-  EXPECT_EQ(out.str(), "c  | d\n---+--\nab | z\nabcd | z\n(1 row)\n");
+  printer.End(3, true);
+  EXPECT_EQ(out.str(),
+            "c   | d\n----+--\nab  | z\nabc | z\nabcd | z\n"
+            "(3 rows); the widths come from the first 2 rows, which fit in memory\n");
+}
+
+TEST(ZorvanSqlTable, ControlCharactersAreEscapedSoThatNoValueDrivesTheTerminal) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain é", "plain é"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"x\x1b[31mred", "x\\x1b[31mred"},
+      {std::string("nul\0bel\x07", 8), "nul\\x00bel\\x07"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xc2\x9b", "csi\\u009b"},  // C1, in UTF-8
+      {"back\\slash", "back\\slash"},
+  };
+  for (const auto& [value, cell] : cases) EXPECT_EQ(CellText(value), cell) << value;
+}
+
+TEST(ZorvanSqlTable, QuietLeavesOutCountsAndNoHeaderTheNames) {
+  std::ostringstream out;
+  TablePrinter printer(out, OutputStyle{std::string("(null)"), false, true});
+  printer.Begin({{"n", 4, true}});
+  printer.Rows({{Value("12")}, {std::nullopt}});
+  printer.End(2, true);
+  printer.Affected(5);
+  EXPECT_EQ(out.str(), "    12\n(null)\n");
+}
+
+TEST(ZorvanSqlFormats, TsvJsonAndVertical) {
+  const std::vector<Column> columns = {{"n", 4, true}, {"t", 12, false}};
+  const std::vector<Row> rows = {{Value("-1.5e3"), Value("a\tb\\\n\"q\"")}, {std::nullopt, Value("")},
+                                 {Value("NaN"), Value("\x01")}};
+  auto print = [&](Format format, const OutputStyle& style) {
+    std::ostringstream out;
+    auto printer = MakePrinter(format, out, style);
+    printer->Begin(columns);
+    printer->Rows(rows);
+    printer->End(3, true);
+    printer->Affected(2);
+    return out.str();
+  };
+  EXPECT_EQ(print(Format::kTsv, {}), "n\tt\n-1.5e3\ta\\tb\\\\\\n\"q\"\n\t\nNaN\t\x01\n");
+  EXPECT_EQ(print(Format::kTsv, OutputStyle{std::string("\\N"), false, false}),
+            "-1.5e3\ta\\tb\\\\\\n\"q\"\n\\N\t\nNaN\t\x01\n");
+  EXPECT_EQ(print(Format::kJson, {}),
+            "{\"n\":-1.5e3,\"t\":\"a\\tb\\\\\\n\\\"q\\\"\"}\n"
+            "{\"n\":null,\"t\":\"\"}\n"
+            "{\"n\":\"NaN\",\"t\":\"\\u0001\"}\n");
+  EXPECT_EQ(print(Format::kVertical, {}),
+            "-[ RECORD 1 ]-\nn | -1.5e3\nt | a\\tb\\\\n\"q\"\n"
+            "-[ RECORD 2 ]-\nn | NULL\nt |\n"
+            "-[ RECORD 3 ]-\nn | NaN\nt | \\x01\n"
+            "(3 rows)\n2 rows affected\n");
+}
+
+TEST(ZorvanSqlFormats, JsonNumbersAreThoseJsonWrites) {
+  for (const char* number : {"0", "-1", "12.50", "1e-7", "-0.5E+3"}) EXPECT_TRUE(IsJsonNumber(number)) << number;
+  for (const char* text : {"", "-", "01", "1.", ".5", "1e", "NaN", "inf", "1,5", "0x10", " 1"})
+    EXPECT_FALSE(IsJsonNumber(text)) << text;
+}
+
+TEST(ZorvanSqlSession, MetaCommandsAndQuit) {
+  using Kind = MetaCommand::Kind;
+  const std::tuple<const char*, Kind, const char*> cases[] = {
+      {"select 1;", Kind::kNone, ""},
+      {"  \\q  ", Kind::kQuit, ""},
+      {"quit", Kind::kQuit, ""},
+      {"EXIT;", Kind::kQuit, ""},
+      {"\\dt", Kind::kTables, ""},
+      {"\\d", Kind::kTables, ""},
+      {"\\d  people ", Kind::kDescribe, "people"},
+      {"\\format csv", Kind::kFormat, "csv"},
+      {"\\x", Kind::kVertical, ""},
+      {"\\timing", Kind::kTiming, ""},
+      {"\\?", Kind::kHelp, ""},
+      {"\\frob x", Kind::kUnknown, "\\frob"},
+      {"quitter", Kind::kNone, ""},
+  };
+  for (const auto& [line, kind, argument] : cases) {
+    const MetaCommand command = ParseMetaCommand(line);
+    EXPECT_EQ(command.kind, kind) << line;
+    EXPECT_EQ(command.argument, argument) << line;
+  }
 }
 
 ParsedOptions Parse(const std::vector<std::string>& arguments,

@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -24,10 +25,16 @@ int32_t CharactersOf(int32_t sqlType, int32_t columnSize) {
     case SQL_INTEGER:
     case SQL_BIGINT:
       return 20;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      // Room for an era or a word: "0044-03-15 BC", "infinity".
+      return std::max(columnSize, 16);
     case SQL_TYPE_TIME:
     case SQL_TIME:
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
+      // Room for a zone and an era: "2024-01-01 12:00:00.123456+05:30 BC".
+      return std::max(columnSize, 40);
     case SQL_GUID:
       return columnSize;
     default:
@@ -49,15 +56,19 @@ int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize) {
     case SQL_FLOAT:
     case SQL_DOUBLE:
       return kindArrayReal;
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
-      return kindArrayDate;
     default: {
       const int32_t characters = CharactersOf(sqlType, columnSize);
       return characters > 0 && characters <= kStringChars ? kindArrayString : kindArrayText;
     }
   }
 }
+
+bool IsBinaryType(int32_t sqlType) {
+  return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+
+bool IsBoundedText(int32_t sqlType) { return CharactersOf(sqlType, 1) > 0; }
 
 bool IsNumericType(int32_t sqlType) {
   switch (sqlType) {

@@ -10,11 +10,19 @@
 
 namespace zorvan_sql {
 
-// Small integers, which always fit a longint, doubles, dates, and everything else as characters:
-// values of a bounded rendering (numbers, times) in a string array, character and binary data in
-// a text array. The driver converts what the kind's C type does not hold natively (decimals,
-// times, binary data as hex), so every value prints as the driver itself renders it.
+// Small integers, which always fit a longint, doubles, and everything else as characters: values
+// of a bounded rendering (numbers, dates and times) in a string array, character data in a text
+// array. The driver converts what the kind's C type does not hold natively (decimals, dates and
+// times), so those values print as the driver itself renders them as text: a date, time or
+// timestamp through a typed structure would lose what the structure cannot hold (PostgreSQL's
+// infinity, eras and zones; the invalid dates SQLite keeps).
 int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
+// Binary data is not bound but read with ODBC_SQLGetData, as bytes, so that no driver renders it
+// its own way.
+bool IsBinaryType(int32_t sqlType);
+// Whether the type's text rendering is bounded by its kind (numbers, dates, times): it always
+// fits its element.
+bool IsBoundedText(int32_t sqlType);
 // Whether the SQL type is a number (aligned to the right).
 bool IsNumericType(int32_t sqlType);
 // The most characters an element of a character kind holds (its slot less the terminator); 0

@@ -13,19 +13,23 @@ std::string CsvField(const std::string& value) {
 }
 
 void CsvPrinter::Begin(const std::vector<Column>& columns) {
+  if (!style_.header) return;
   Row header;
   for (const Column& column : columns) header.emplace_back(column.name);
-  Record(header);
+  Record(header, true);
 }
 
 void CsvPrinter::Rows(const std::vector<Row>& rows) {
-  for (const Row& row : rows) Record(row);
+  for (const Row& row : rows) Record(row, false);
 }
 
-void CsvPrinter::Record(const Row& row) {
+void CsvPrinter::Record(const Row& row, bool /*header*/) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out_ << ',';
-    if (row[i]) out_ << CsvField(*row[i]);
+    if (row[i])
+      out_ << CsvField(*row[i]);
+    else if (style_.nullText)
+      out_ << CsvField(*style_.nullText);
   }
   out_ << "\r\n";
 }

@@ -1,6 +1,6 @@
 // Result sets as CSV: RFC 4180 quoting, a header record of column names, records ending in
-// CRLF. NULL is an empty field and an empty string a quoted one (""), so the two stay apart. Row
-// counts are left out: the output is data only.
+// CRLF, each value's exact bytes. NULL is an empty field (or the --null text) and an empty string
+// a quoted one (""), so the two stay apart. Row counts are left out: the output is data only.
 #pragma once
 
 #include <ostream>
@@ -15,15 +15,16 @@ std::string CsvField(const std::string& value);
 
 class CsvPrinter : public ResultPrinter {
  public:
-  explicit CsvPrinter(std::ostream& out) : out_(out) {}
+  explicit CsvPrinter(std::ostream& out, const OutputStyle& style = {}) : out_(out), style_(style) {}
   void Begin(const std::vector<Column>& columns) override;
   void Rows(const std::vector<Row>& rows) override;
-  void End(int64_t /*rows*/) override {}
+  void End(int64_t /*rows*/, bool /*complete*/) override {}
   void Affected(int64_t /*rows*/) override {}
 
  private:
-  void Record(const Row& row);
+  void Record(const Row& row, bool header);
   std::ostream& out_;
+  OutputStyle style_;
 };
 
 }  // namespace zorvan_sql

@@ -45,7 +45,8 @@ std::unique_ptr<host::PointerParameter> PluginSession::PointerTo(const std::stri
   return std::make_unique<host::PointerParameter>(host_, &pointer);
 }
 
-bool PluginSession::Check(int32_t result, const std::string& what, HandleKind kind, int32_t id) {
+bool PluginSession::Check(int32_t result, const std::string& what, HandleKind kind, int32_t id,
+                          bool showWarnings) {
   const int32_t pluginCode = pluginCode_;
   const std::string pluginMessage = pluginMessage_;
   pluginCode_ = 0;
@@ -57,7 +58,7 @@ bool PluginSession::Check(int32_t result, const std::string& what, HandleKind ki
       if (pluginCode == 0) return true;
       break;
     case SQL_SUCCESS_WITH_INFO:
-      Diagnostics(kind, id, "warning", location_);
+      if (showWarnings) Diagnostics(kind, id, "warning", location_);
       if (pluginCode == 0) return true;
       break;
     default:

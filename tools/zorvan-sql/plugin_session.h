@@ -36,10 +36,16 @@ class PluginSession {
   // Whether a command's result means success; when it does not (or the driver left warnings),
   // writes what went wrong, naming `what`. The handle kind and ID say where the driver's
   // diagnostics are.
-  bool Check(int32_t result, const std::string& what, HandleKind kind, int32_t id);
+  bool Check(int32_t result, const std::string& what, HandleKind kind, int32_t id,
+             bool showWarnings = true);
   // Whether the plug-in kept to the host's rules for handles all along (no request on a
   // released handle, no block left locked); writes what it broke when it did not.
   bool HostRulesKept();
+  // Forgets a plug-in error of the last command, for a command whose failure is an answer.
+  void DropPending() {
+    pluginCode_ = 0;
+    pluginMessage_.clear();
+  }
   // Where the running statement comes from ("script.sql:12: "), put before the first line of
   // each failure it reports; empty in an interactive session.
   void SetLocation(const std::string& location) { location_ = location; }

@@ -21,6 +21,7 @@ class PrivateDataSource {
   ~PrivateDataSource();
   PrivateDataSource(const PrivateDataSource&) = delete;
   PrivateDataSource& operator=(const PrivateDataSource&) = delete;
+  const std::string& Folder() const { return folder_; }
 
  private:
   std::string folder_;

@@ -19,16 +19,40 @@ std::string ValuesOf(std::size_t column) { return "zsql_value_" + std::to_string
 std::string IndicatorsOf(std::size_t column) { return "zsql_null_" + std::to_string(column + 1); }
 const char* const kRowsFetched = "zsql_rows_fetched";
 const char* const kRowArraySize = "zsql_row_array_size";
+const char* const kPiece = "zsql_piece";
+
+// The bytes a binary piece may take: the plug-in sizes its buffer from the blob's size.
+constexpr std::size_t kBinaryPiece = 256 * 1024;
 
 }  // namespace
 
-bool ResultFetcher::Print(int32_t statementID, int32_t columnCount) {
+std::string HexText(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text = "\\x";
+  text.reserve(2 + 2 * bytes.size());
+  for (unsigned char c : bytes) {
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinter& printer) {
   std::vector<Bound> bound;
   if (!Describe(statementID, columnCount, &bound)) return false;
   int64_t rowBytes = 0;
-  for (const Bound& b : bound) rowBytes += RowBytes(b.kind);
-  const auto rows = static_cast<int32_t>(
-      std::clamp<int64_t>(kBlockBytes / std::max<int64_t>(rowBytes, 1), 1, blockSize_));
+  bool readsWhole = false;
+  for (const Bound& b : bound) {
+    if (b.kind == 0 || (!readsInBlocks_ && CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType)))
+      readsWhole = true;
+    if (b.kind != 0) rowBytes += RowBytes(b.kind);
+  }
+  // ODBC_SQLGetData reads the current row only: a result with such a column is fetched a row
+  // at a time (drivers need not support it within a block, and SQLite's does not).
+  const auto rows = readsWhole ? 1
+                               : static_cast<int32_t>(std::clamp<int64_t>(
+                                     kBlockBytes / std::max<int64_t>(rowBytes, 1), 1, blockSize_));
+  cutWarned_ = false;
 
   auto& variables = session_.Host().Variables();
   variables.Set(kRowArraySize, host::LongintValue(rows));
@@ -48,23 +72,46 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount) {
 
   std::vector<Column> columns;
   for (const Bound& b : bound) columns.push_back(b.column);
-  printer_.Begin(columns);
+  printer.Begin(columns);
   progress_.Start();
   int64_t total = 0;
   bool ok = true;
+  bool complete = false;
   for (;;) {
     auto fetch = session_.Call();
     fetch->AddLong(statementID);
-    const int32_t rc = fetch->Run(host::kODBC_SQLFetch);
-    if (rc == SQL_NO_DATA) break;
-    if (!session_.Check(rc, "fetching rows", HandleKind::kStatement, statementID)) {
+    int32_t rc;
+    {
+      CancelWindow window(session_, statementID);
+      rc = fetch->Run(host::kODBC_SQLFetch);
+      if (window.Cancelled()) {
+        progress_.Done();
+        session_.Errors() << session_.Location() << "cancelled: fetching rows after " << total
+                          << (total == 1 ? " row\n" : " rows\n");
+        ok = false;
+        break;
+      }
+    }
+    if (rc == SQL_NO_DATA) {
+      complete = true;
+      break;
+    }
+    // A value cut to fit its element is read again whole: the driver's warning says no more.
+    if (!session_.Check(rc, "fetching rows", HandleKind::kStatement, statementID,
+                        /*showWarnings=*/false)) {
       ok = false;
       break;
     }
     const int32_t fetched =
         std::clamp(host::LongintOf(variables.Get(kRowsFetched)), int32_t{0}, rows);
-    std::string cut;
-    printer_.Rows(TakeRows(bound, fetched, &cut));
+    std::vector<std::pair<int32_t, std::size_t>> cut;
+    std::vector<Row> block = TakeRows(bound, fetched, &cut);
+    for (std::size_t i = 0; ok && fetched == 1 && i < bound.size(); ++i)
+      if (bound[i].kind == 0)
+        ok = ReadWhole(statementID, static_cast<int32_t>(i + 1), bound[i], &block[0][i]);
+    ok = ok && (cut.empty() || ReadCut(statementID, bound, fetched, cut, &block));
+    if (!ok) break;
+    printer.Rows(block);
     EmptyArrays(bound);
     total += fetched;
     progress_.Rows(total);
@@ -72,17 +119,88 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount) {
       ok = false;
       break;
     }
-    if (!cut.empty()) {
-      // The driver warned, but the output would pass for the data: the statement fails.
-      progress_.Done();
-      session_.Errors() << "error: " << cut << '\n';
-      ok = false;
-      break;
-    }
   }
   progress_.Done();
-  printer_.End(total);
+  printer.End(total, complete);
   return ok;
+}
+
+bool ResultFetcher::Capped(const Bound& b, std::string* value) {
+  if (maxValueBytes_ <= 0 || static_cast<int64_t>(value->size()) <= maxValueBytes_) return false;
+  value->resize(static_cast<std::size_t>(maxValueBytes_));
+  if (!cutWarned_)
+    session_.Errors() << session_.Location() << "warning: column " << b.column.name
+                      << ": a value was cut to the " << maxValueBytes_ << " bytes of --max-value-size\n";
+  cutWarned_ = true;
+  return true;
+}
+
+bool ResultFetcher::ReadCut(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
+                            const std::vector<std::pair<int32_t, std::size_t>>& cut,
+                            std::vector<Row>* block) {
+  for (const auto& [row, column] : cut) {
+    // With a single row, it is the current one already.
+    if (rows > 1) {
+      auto position = session_.Call();
+      position->AddLong(statementID);
+      position->AddLong(row + 1);
+      position->AddLong(SQL_POSITION);
+      position->AddLong(SQL_LOCK_NO_CHANGE);
+      if (!session_.Check(position->Run(host::kODBC_SQLSetPos),
+                          "moving to row " + std::to_string(row + 1) + " of the block to read a long value of column " +
+                              bound[column].column.name + " (--block-size 1 reads it without moving)",
+                          HandleKind::kStatement, statementID))
+        return false;
+    }
+    if (!ReadWhole(statementID, static_cast<int32_t>(column + 1), bound[column],
+                   &(*block)[static_cast<std::size_t>(row)][column]))
+      return false;
+  }
+  return true;
+}
+
+bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, const Bound& b, Value* value) {
+  auto& host = session_.Host();
+  std::string whole;
+  for (;;) {
+    if (b.binary)
+      host.Variables().Set(kPiece, host::BlobValue(host.Handles(), std::string(kBinaryPiece, '\0')));
+    else
+      host.Variables().Set(kPiece, host::TextValue(host.Handles(), ""));
+    auto target = session_.PointerTo(kPiece);
+    auto call = session_.Call();
+    call->AddLong(statementID);
+    call->AddLong(number);
+    call->AddRaw(target->Entry());
+    call->AddLong(0);
+    int32_t rc;
+    {
+      CancelWindow window(session_, statementID);
+      rc = call->Run(host::kODBC_SQLGetData);
+      if (window.Cancelled()) {
+        session_.Errors() << session_.Location() << "cancelled: reading column "
+                          << b.column.name << '\n';
+        return false;
+      }
+    }
+    // After the last piece, the driver answers that no data is left.
+    if (rc == SQL_NO_DATA) break;
+    if (!session_.Check(rc, "reading column " + b.column.name, HandleKind::kStatement, statementID,
+                        /*showWarnings=*/false))
+      return false;
+    const int32_t length = call->Long(4);
+    if (length == SQL_NULL_DATA) {
+      *value = std::nullopt;
+      return true;
+    }
+    const PA_Variable piece = host.Variables().Get(kPiece);
+    whole += b.binary ? host::BlobOf(host.Handles(), piece) : host::TextOf(host.Handles(), piece);
+    if (Capped(b, &whole)) break;
+    // A piece that fills the buffer leaves more: the driver says so with 01004.
+    if (rc == SQL_SUCCESS) break;
+  }
+  *value = b.binary ? HexText(whole) : whole;
+  return true;
 }
 
 bool ResultFetcher::Describe(int32_t statementID, int32_t columnCount, std::vector<Bound>* bound) {
@@ -103,7 +221,8 @@ bool ResultFetcher::Describe(int32_t statementID, int32_t columnCount, std::vect
     b.column.name = call->String(3);
     b.column.sqlType = call->Long(4);
     b.column.numeric = IsNumericType(b.column.sqlType);
-    b.kind = ArrayKindFor(b.column.sqlType, call->Long(5));
+    b.binary = IsBinaryType(b.column.sqlType);
+    b.kind = b.binary ? 0 : ArrayKindFor(b.column.sqlType, call->Long(5));
     bound->push_back(b);
   }
   return true;
@@ -123,6 +242,7 @@ bool ResultFetcher::SetAttribute(int32_t statementID, int32_t attribute, const s
 bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows) {
   auto& host = session_.Host();
   for (std::size_t i = 0; i < bound.size(); ++i) {
+    if (bound[i].kind == 0) continue;
     // Arrays of a block's rows: the binding takes its row count from them.
     host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, rows, 255));
     host.Variables().Set(IndicatorsOf(i), host::NewArray(host.Handles(), kindArrayLongint, rows));
@@ -143,16 +263,18 @@ bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, i
 void ResultFetcher::EmptyArrays(const std::vector<Bound>& bound) {
   auto& host = session_.Host();
   for (std::size_t i = 0; i < bound.size(); ++i) {
+    if (bound[i].kind == 0) continue;
     host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, 0, 255));
     host.Variables().Set(IndicatorsOf(i), host::NewArray(host.Handles(), kindArrayLongint, 0));
   }
 }
 
 std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_t rows,
-                                         std::string* cut) {
+                                         std::vector<std::pair<int32_t, std::size_t>>* cut) {
   auto& host = session_.Host();
   std::vector<Row> block(static_cast<std::size_t>(rows), Row(bound.size()));
   for (std::size_t i = 0; i < bound.size(); ++i) {
+    if (bound[i].kind == 0) continue;
     const PA_Variable values = host.Variables().Get(ValuesOf(i));
     const PA_Variable indicators = host.Variables().Get(IndicatorsOf(i));
     // Elements 1 to n are the rows of the fetch; element 0 is never written. Arrays that a
@@ -165,11 +287,10 @@ std::vector<Row> ResultFetcher::TakeRows(const std::vector<Bound>& bound, int32_
       const int32_t length = host::ElementOf<int32_t>(indicators, row + 1);
       if (length == SQL_NULL_DATA) continue;
       const int32_t held = CharactersHeld(bound[i].kind);
-      if (cut->empty() && held > 0 && (length > held || length == SQL_NO_TOTAL))
-        *cut = "column " + bound[i].column.name + ": a value of " +
-               (length == SQL_NO_TOTAL ? std::string("unknown length") : std::to_string(length) + " bytes") +
-               " was cut to the " + std::to_string(held) + " a bound element holds";
-      block[static_cast<std::size_t>(row)][i] = ElementText(host, values, bound[i].kind, row + 1);
+      if (held > 0 && (length > held || length == SQL_NO_TOTAL)) cut->emplace_back(row, i);
+      std::string text = ElementText(host, values, bound[i].kind, row + 1);
+      Capped(bound[i], &text);
+      block[static_cast<std::size_t>(row)][i] = std::move(text);
     }
   }
   return block;

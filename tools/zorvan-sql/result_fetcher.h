@@ -1,6 +1,8 @@
-// One result set of a statement, read the way a host program reads it: every column bound to a
-// host array (and a longint array of indicators), fetched a block of rows at a time, the rows
-// handed to the printer block by block.
+// One result set of a statement, read the way a host program reads it: every column but binary
+// ones bound to a host array (and a longint array of indicators), fetched a block of rows at a
+// time. A text value longer than its bound element holds is read again whole, in pieces, with
+// ODBC_SQLGetData, after ODBC_SQLSetPos has made its row the current one; binary values are read
+// that way always, a row at a time. The rows go to the printer block by block.
 #pragma once
 
 #include <cstdint>
@@ -17,30 +19,51 @@ constexpr int64_t kBlockBytes = 16 * 1024 * 1024;
 
 class ResultFetcher {
  public:
-  ResultFetcher(PluginSession& session, ResultPrinter& printer, Progress& progress, int32_t blockSize)
-      : session_(session), printer_(printer), progress_(progress), blockSize_(blockSize) {}
+  ResultFetcher(PluginSession& session, Progress& progress, int32_t blockSize)
+      : session_(session), progress_(progress), blockSize_(blockSize) {}
+  // Longer text and binary values are cut to this many bytes, with a warning; 0: none is.
+  void SetMaxValueBytes(int64_t bytes) { maxValueBytes_ = bytes; }
+  // Whether the driver reads a value of any row of a block (SQL_GD_BLOCK). Without it, a result
+  // with character columns is fetched a row at a time: a value longer than its element (which
+  // SQLite's declared sizes do not rule out) can then still be read whole.
+  void SetReadsInBlocks(bool reads) { readsInBlocks_ = reads; }
 
   // Prints the current result set of `statementID`, which has `columnCount` columns; false when
-  // a command failed (already reported).
-  bool Print(int32_t statementID, int32_t columnCount);
+  // a command failed or was cancelled (already reported).
+  bool Print(int32_t statementID, int32_t columnCount, ResultPrinter& printer);
 
  private:
   struct Bound {
     Column column;
-    int32_t kind = 0;
+    int32_t kind = 0;    // of the bound array; 0 for a column read with ODBC_SQLGetData
+    bool binary = false;  // read as bytes, shown in hex
   };
   bool Describe(int32_t statementID, int32_t columnCount, std::vector<Bound>* bound);
   bool SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable);
   bool Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows);
   // Empties the bound arrays: each fetch appends its rows to them.
   void EmptyArrays(const std::vector<Bound>& bound);
-  // The rows of the last fetch; `cut` names the first value the driver had to cut, if any.
-  std::vector<Row> TakeRows(const std::vector<Bound>& bound, int32_t rows, std::string* cut);
+  // The rows of the last fetch, and the values the driver had to cut (row and column from 0).
+  std::vector<Row> TakeRows(const std::vector<Bound>& bound, int32_t rows,
+                            std::vector<std::pair<int32_t, std::size_t>>* cut);
+  // Reads the cut values again whole; false when a command failed (reported).
+  bool ReadCut(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
+               const std::vector<std::pair<int32_t, std::size_t>>& cut, std::vector<Row>* block);
+  // Reads the value of column `number` of the current row in pieces; false when a command
+  // failed or was cancelled (reported).
+  bool ReadWhole(int32_t statementID, int32_t number, const Bound& bound, Value* value);
+  // Cuts a value to --max-value-size, warning once a result; whether it did.
+  bool Capped(const Bound& bound, std::string* value);
 
   PluginSession& session_;
-  ResultPrinter& printer_;
   Progress& progress_;
   int32_t blockSize_;
+  int64_t maxValueBytes_ = 0;
+  bool readsInBlocks_ = false;
+  bool cutWarned_ = false;
 };
+
+// Bytes as the tool shows binary values on every driver: \x and two lowercase hex digits a byte.
+std::string HexText(const std::string& bytes);
 
 }  // namespace zorvan_sql

@@ -2,7 +2,13 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "command_numbers.h"
+#include "values.h"
+#include "variable_store.h"
+#include "interruption.h"
 
 namespace zorvan_sql {
 namespace {
@@ -17,10 +23,37 @@ int32_t Count(PluginSession& session, int32_t selector, int32_t statementID, int
   return rc;
 }
 
+// Whether the statement's row count means rows changed: a DML statement, not DDL nor SET and
+// the like, whose count drivers give as 0 or -1.
+bool CountsRows(const std::string& sql) {
+  std::size_t at = 0;
+  // Past blanks, comments and opening parentheses.
+  for (;;) {
+    at = sql.find_first_not_of(" \t\r\n(", at);
+    if (at == std::string::npos) return false;
+    if (sql.compare(at, 2, "--") == 0) {
+      at = sql.find('\n', at);
+    } else if (sql.compare(at, 2, "/*") == 0) {
+      at = sql.find("*/", at);
+      if (at != std::string::npos) at += 2;
+    } else {
+      break;
+    }
+    if (at == std::string::npos) return false;
+  }
+  std::string word;
+  while (at < sql.size() && std::isalpha(static_cast<unsigned char>(sql[at])) != 0)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[at++])));
+  for (const char* dml : {"insert", "update", "delete", "merge", "replace", "upsert", "with", "copy"})
+    if (word == dml) return true;
+  return false;
+}
+
 }  // namespace
 
 template <typename Execute>
-bool StatementRunner::OnNewStatement(const std::string& what, Execute execute) {
+bool StatementRunner::OnNewStatement(const std::string& what, ResultPrinter& printer,
+                                     bool countsRows, Execute execute) {
   auto alloc = session_.Call();
   alloc->AddLong(connectionID_);
   alloc->AddLong(0);
@@ -31,14 +64,42 @@ bool StatementRunner::OnNewStatement(const std::string& what, Execute execute) {
   auto call = session_.Call();
   call->AddLong(statementID);
   const int32_t selector = execute(*call);
-  bool ok = session_.Check(call->Run(selector), what, HandleKind::kStatement, statementID) &&
-            Results(statementID);
+  int32_t rc;
+  bool cancelled;
+  {
+    CancelWindow window(session_, statementID);
+    rc = call->Run(selector);
+    cancelled = window.Cancelled();
+  }
+  bool ok;
+  if (cancelled) {
+    session_.Errors() << session_.Location() << "cancelled: " << what << '\n';
+    ok = false;
+  } else {
+    ok = session_.Check(rc, what, HandleKind::kStatement, statementID) &&
+         Results(statementID, printer, countsRows);
+  }
   auto drop = session_.Call();
   drop->AddLong(statementID);
   drop->AddLong(SQL_DROP);
   ok = session_.Check(drop->Run(host::kODBC_SQLFreeStmt), "freeing the statement",
                       HandleKind::kStatement, statementID) && ok;
   return ok;
+}
+
+void StatementRunner::AskDriver() {
+  const char* const kInfo = "zsql_info";
+  session_.Host().Variables().Set(kInfo, host::LongintValue(0));
+  auto target = session_.PointerTo(kInfo);
+  auto call = session_.Call();
+  call->AddLong(connectionID_);
+  call->AddLong(SQL_GETDATA_EXTENSIONS);
+  call->AddRaw(target->Entry());
+  // A driver that cannot say is taken to lack it.
+  const bool answered = SQL_SUCCEEDED(call->Run(host::kODBC_SQLGetInfo));
+  session_.DropPending();
+  const auto extensions = static_cast<uint32_t>(host::LongintOf(session_.Host().Variables().Get(kInfo)));
+  fetcher_.SetReadsInBlocks(answered && (extensions & SQL_GD_BLOCK) != 0);
 }
 
 bool StatementRunner::Run(const std::string& sql) {
@@ -48,21 +109,24 @@ bool StatementRunner::Run(const std::string& sql) {
                                      : sql.find_first_not_of(" \t\r\n"));
   start = start.substr(0, start.find_first_of("\r\n"));
   if (start.size() > 60) start = start.substr(0, 57) + "...";
-  return OnNewStatement("the statement \"" + start + "\"", [&](host::CommandCall& call) {
+  return OnNewStatement("the statement \"" + start + "\"", *printer_, CountsRows(sql),
+                        [&](host::CommandCall& call) {
     call.AddText(sql);
     return host::kODBC_SQLExecDirect;
   });
 }
 
-bool StatementRunner::Tables() {
-  return OnNewStatement("listing the tables", [](host::CommandCall& call) {
+bool StatementRunner::Tables(ResultPrinter* printer) {
+  return OnNewStatement("listing the tables", printer ? *printer : *printer_, false,
+                        [](host::CommandCall& call) {
     for (int i = 0; i < 4; ++i) call.AddString("");
     return host::kODBC_SQLTables;
   });
 }
 
-bool StatementRunner::Columns(const std::string& table) {
-  return OnNewStatement("listing the columns of " + table, [&](host::CommandCall& call) {
+bool StatementRunner::Columns(const std::string& table, ResultPrinter* printer) {
+  return OnNewStatement("listing the columns of " + table, printer ? *printer : *printer_, false,
+                        [&](host::CommandCall& call) {
     call.AddString("");
     call.AddString("");
     call.AddString(table);
@@ -71,24 +135,32 @@ bool StatementRunner::Columns(const std::string& table) {
   });
 }
 
-bool StatementRunner::Results(int32_t statementID) {
+bool StatementRunner::Results(int32_t statementID, ResultPrinter& printer, bool countsRows) {
   for (;;) {
     int32_t columns = 0;
     if (!session_.Check(Count(session_, host::kODBC_SQLNumResultCols, statementID, &columns),
                         "counting the result columns", HandleKind::kStatement, statementID))
       return false;
     if (columns > 0) {
-      if (!fetcher_.Print(statementID, columns)) return false;
+      if (!fetcher_.Print(statementID, columns, printer)) return false;
     } else {
       int32_t rows = 0;
       if (!session_.Check(Count(session_, host::kODBC_SQLRowCount, statementID, &rows),
                           "counting the rows affected", HandleKind::kStatement, statementID))
         return false;
-      printer_.Affected(rows);
+      printer.Affected(countsRows ? rows : -1);
     }
     auto more = session_.Call();
     more->AddLong(statementID);
-    const int32_t rc = more->Run(host::kODBC_SQLMoreResults);
+    int32_t rc;
+    {
+      CancelWindow window(session_, statementID);
+      rc = more->Run(host::kODBC_SQLMoreResults);
+      if (window.Cancelled()) {
+        session_.Errors() << session_.Location() << "cancelled: the statement's next result\n";
+        return false;
+      }
+    }
     if (rc == SQL_NO_DATA) return true;
     if (!session_.Check(rc, "moving to the next result", HandleKind::kStatement, statementID))
       return false;

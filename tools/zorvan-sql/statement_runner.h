@@ -16,25 +16,31 @@ class StatementRunner {
  public:
   StatementRunner(PluginSession& session, int32_t connectionID, ResultPrinter& printer,
                   Progress& progress, int32_t blockSize)
-      : session_(session), connectionID_(connectionID), printer_(printer),
-        fetcher_(session, printer, progress, blockSize) {}
+      : session_(session), connectionID_(connectionID), printer_(&printer),
+        fetcher_(session, progress, blockSize) {}
 
-  // Each returns false when a command failed (already reported).
+  // Each returns false when a command failed or was cancelled (already reported).
   bool Run(const std::string& sql);
-  bool Tables();
-  bool Columns(const std::string& table);
+  // The catalog listings, to `printer` when one is given.
+  bool Tables(ResultPrinter* printer = nullptr);
+  bool Columns(const std::string& table, ResultPrinter* printer = nullptr);
+  void SetPrinter(ResultPrinter& printer) { printer_ = &printer; }
+  void SetMaxValueBytes(int64_t bytes) { fetcher_.SetMaxValueBytes(bytes); }
+  // Asks the driver how the fetcher may read long values (see ResultFetcher::SetReadsInBlocks).
+  void AskDriver();
   PluginSession& Session() { return session_; }
 
  private:
   // Allocates a statement, runs `execute` on it (a command taking the statement ID first), then
   // prints its results and drops it.
   template <typename Execute>
-  bool OnNewStatement(const std::string& what, Execute execute);
-  bool Results(int32_t statementID);
+  bool OnNewStatement(const std::string& what, ResultPrinter& printer, bool countsRows,
+                      Execute execute);
+  bool Results(int32_t statementID, ResultPrinter& printer, bool countsRows);
 
   PluginSession& session_;
   int32_t connectionID_;
-  ResultPrinter& printer_;
+  ResultPrinter* printer_;
   ResultFetcher fetcher_;
 };
 
