@@ -18,6 +18,7 @@
 #include "odbc_sandbox.h"
 #include "odbc_trace.h"
 #include "statement_fixture.h"
+#include "tool_process.h"
 
 extern char** environ;
 
@@ -25,96 +26,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using tool_test::Outcome;
+using tool_test::ReadAll;
+using tool_test::WriteAll;
 
 class ZorvanSqlRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zorvan-sql-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    work_ = pattern;
-    fs::create_directory(work_ / "tmp");
-  }
-  void TearDown() override { fs::remove_all(work_); }
-
   // Runs the tool with `arguments`, `input` on standard input and the environment of the test
   // process with `environment` added (ZORVAN_SQL_ variables are not inherited). Its temporary
   // files go to TmpFolder(), so that the test sees what it leaves.
   Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
               const std::map<std::string, std::string>& environment = {}) {
-    WriteAll(work_ / "stdin", input);
-    const int in = open((work_ / "stdin").c_str(), O_RDONLY);
-    const int out = open((work_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((work_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome outcome;
-    outcome.status = Wait(Spawn(arguments, environment, in, out, err));
-    close(in);
-    close(out);
-    close(err);
-    outcome.out = ReadAll(work_ / "stdout");
-    outcome.err = ReadAll(work_ / "stderr");
-    return outcome;
+    return tool_.Run(arguments, input, environment);
   }
-
-  // Starts the tool on the three descriptors, which the caller keeps.
   pid_t Spawn(const std::vector<std::string>& arguments,
               const std::map<std::string, std::string>& environment, int in, int out, int err) {
-    std::vector<std::string> variables;
-    for (char** at = environ; *at != nullptr; ++at) {
-      const std::string variable = *at;
-      if (variable.rfind("ZORVAN_SQL_", 0) == 0 || variable.rfind("TMPDIR=", 0) == 0) continue;
-      variables.push_back(variable);
-    }
-    variables.push_back("TMPDIR=" + TmpFolder().string());
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv = {ZORVAN_SQL_TOOL};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argp;
-    for (std::string& argument : argv) argp.push_back(argument.data());
-    argp.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execve(argp[0], argp.data(), envp.data());
-      _exit(127);
-    }
-    return child;
+    return tool_.Spawn(arguments, environment, in, out, err);
   }
-
-  // The exit status (128 + the signal for a process that a signal ended).
-  static int Wait(pid_t child) {
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  fs::path Work() const { return work_; }
-  fs::path TmpFolder() const { return work_ / "tmp"; }
+  static int Wait(pid_t child) { return tool_test::ToolProcess::Wait(child); }
+  fs::path Work() const { return tool_.Work(); }
+  fs::path TmpFolder() const { return tool_.TmpFolder(); }
+  tool_test::ToolProcess& Tool() { return tool_; }
 
  private:
-  fs::path work_;
+  tool_test::ToolProcess tool_;
 };
 
 // Every SQL type the SQLite driver describes differently, with a row of NULLs.

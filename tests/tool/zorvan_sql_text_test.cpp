@@ -205,7 +205,7 @@ TEST(ZorvanSqlFormats, JsonNumbersAreThoseJsonWrites) {
     EXPECT_FALSE(IsJsonNumber(text)) << text;
 }
 
-TEST(ZorvanSqlSession, MetaCommandsAndQuit) {
+TEST(ZorvanSqlMetaCommand, EachCommandAndQuit) {
   using Kind = MetaCommand::Kind;
   const std::tuple<const char*, Kind, const char*> cases[] = {
       {"select 1;", Kind::kNone, ""},

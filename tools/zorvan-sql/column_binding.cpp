@@ -68,6 +68,35 @@ bool IsBinaryType(int32_t sqlType) {
 }
 
 
+bool IsDateTimeType(int32_t sqlType) {
+  switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool MayExceedElement(int32_t sqlType, int32_t columnSize) {
+  switch (sqlType) {
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return true;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+      return columnSize <= 0 || columnSize > CharactersHeld(kindArrayText);
+    default:
+      return false;
+  }
+}
+
 bool IsBoundedText(int32_t sqlType) { return CharactersOf(sqlType, 1) > 0; }
 
 bool IsNumericType(int32_t sqlType) {

@@ -20,6 +20,13 @@ int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
 // Binary data is not bound but read with ODBC_SQLGetData, as bytes, so that no driver renders it
 // its own way.
 bool IsBinaryType(int32_t sqlType);
+// Dates, times and timestamps are read the same way, their bytes shown as they come: what the
+// driver holds as the value's text. Its character rendering goes through a date structure in
+// psqlODBC, which turns infinity into 0000-00-00 and drops eras and zones.
+bool IsDateTimeType(int32_t sqlType);
+// Whether a character column may hold values longer than a text element: a long type, or a size
+// unknown or larger than an element holds.
+bool MayExceedElement(int32_t sqlType, int32_t columnSize);
 // Whether the type's text rendering is bounded by its kind (numbers, dates, times): it always
 // fits its element.
 bool IsBoundedText(int32_t sqlType);

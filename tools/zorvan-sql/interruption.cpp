@@ -111,6 +111,13 @@ CancelWindow::~CancelWindow() {
   sCancel = nullptr;
 }
 
+int32_t CancelWindow::Run(host::CommandCall& call, int32_t selector) {
+  // The window is open: a signal from now on cancels the command; one before it keeps it from
+  // starting.
+  if (Interrupted()) return -1;
+  return call.Run(selector);
+}
+
 bool CancelWindow::Cancelled() const {
   std::lock_guard<std::mutex> lock(sLock);
   return sCancelSent || Interrupted();

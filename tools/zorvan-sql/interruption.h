@@ -53,6 +53,9 @@ class CancelWindow {
   ~CancelWindow();
   CancelWindow(const CancelWindow&) = delete;
   CancelWindow& operator=(const CancelWindow&) = delete;
+  // Runs the command within the window; one that a signal came before does not run at all (its
+  // result is then SQL_ERROR).
+  int32_t Run(host::CommandCall& call, int32_t selector);
   // Whether the watcher cancelled the command, or a signal is pending at the window's close.
   bool Cancelled() const;
 

@@ -43,7 +43,8 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   int64_t rowBytes = 0;
   bool readsWhole = false;
   for (const Bound& b : bound) {
-    if (b.kind == 0 || (!readsInBlocks_ && CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType)))
+    const bool character = CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType);
+    if (b.kind == 0 || (character && (!readsInBlocks_ || MayExceedElement(b.column.sqlType, b.size))))
       readsWhole = true;
     if (b.kind != 0) rowBytes += RowBytes(b.kind);
   }
@@ -83,7 +84,7 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
     int32_t rc;
     {
       CancelWindow window(session_, statementID);
-      rc = fetch->Run(host::kODBC_SQLFetch);
+      rc = window.Run(*fetch, host::kODBC_SQLFetch);
       if (window.Cancelled()) {
         progress_.Done();
         session_.Errors() << session_.Location() << "cancelled: fetching rows after " << total
@@ -135,7 +136,7 @@ bool ResultFetcher::Capped(const Bound& b, std::string* value) {
   return true;
 }
 
-bool ResultFetcher::ReadCut(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
+bool ResultFetcher::ReadCut(int32_t statementID, std::vector<Bound>& bound, int32_t rows,
                             const std::vector<std::pair<int32_t, std::size_t>>& cut,
                             std::vector<Row>* block) {
   for (const auto& [row, column] : cut) {
@@ -152,18 +153,27 @@ bool ResultFetcher::ReadCut(int32_t statementID, const std::vector<Bound>& bound
                           HandleKind::kStatement, statementID))
         return false;
     }
-    if (!ReadWhole(statementID, static_cast<int32_t>(column + 1), bound[column],
-                   &(*block)[static_cast<std::size_t>(row)][column]))
+    Value& value = (*block)[static_cast<std::size_t>(row)][column];
+    const std::string start = value.value_or("");
+    if (!ReadWhole(statementID, static_cast<int32_t>(column + 1), bound[column], &value))
       return false;
+    // MariaDB's driver answers SQL_GD_BLOCK, yet reads the block's first row whatever the
+    // position: a value that does not begin as its cut element did is another row's.
+    if (rows > 1 && (!value || value->compare(0, start.size(), start) != 0)) {
+      session_.Errors() << session_.Location() << "error: column " << bound[column].column.name
+                        << ": the driver read a long value of another row than row " << row + 1
+                        << " of the block it was asked for (--block-size 1 reads it without moving)\n";
+      return false;
+    }
   }
   return true;
 }
 
-bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, const Bound& b, Value* value) {
+bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Value* value) {
   auto& host = session_.Host();
   std::string whole;
   for (;;) {
-    if (b.binary)
+    if (b.binary || b.asBytes)
       host.Variables().Set(kPiece, host::BlobValue(host.Handles(), std::string(kBinaryPiece, '\0')));
     else
       host.Variables().Set(kPiece, host::TextValue(host.Handles(), ""));
@@ -176,7 +186,7 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, const Bound& 
     int32_t rc;
     {
       CancelWindow window(session_, statementID);
-      rc = call->Run(host::kODBC_SQLGetData);
+      rc = window.Run(*call, host::kODBC_SQLGetData);
       if (window.Cancelled()) {
         session_.Errors() << session_.Location() << "cancelled: reading column "
                           << b.column.name << '\n';
@@ -185,6 +195,13 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, const Bound& 
     }
     // After the last piece, the driver answers that no data is left.
     if (rc == SQL_NO_DATA) break;
+    // A driver that gives no bytes of the type (psqlODBC refuses dates so, 07006) gives its
+    // characters: from then on for the whole column.
+    if (rc == SQL_ERROR && b.asBytes && whole.empty()) {
+      session_.DropPending();
+      b.asBytes = false;
+      continue;
+    }
     if (!session_.Check(rc, "reading column " + b.column.name, HandleKind::kStatement, statementID,
                         /*showWarnings=*/false))
       return false;
@@ -194,7 +211,7 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, const Bound& 
       return true;
     }
     const PA_Variable piece = host.Variables().Get(kPiece);
-    whole += b.binary ? host::BlobOf(host.Handles(), piece) : host::TextOf(host.Handles(), piece);
+    whole += b.binary || b.asBytes ? host::BlobOf(host.Handles(), piece) : host::TextOf(host.Handles(), piece);
     if (Capped(b, &whole)) break;
     // A piece that fills the buffer leaves more: the driver says so with 01004.
     if (rc == SQL_SUCCESS) break;
@@ -222,7 +239,9 @@ bool ResultFetcher::Describe(int32_t statementID, int32_t columnCount, std::vect
     b.column.sqlType = call->Long(4);
     b.column.numeric = IsNumericType(b.column.sqlType);
     b.binary = IsBinaryType(b.column.sqlType);
-    b.kind = b.binary ? 0 : ArrayKindFor(b.column.sqlType, call->Long(5));
+    b.asBytes = IsDateTimeType(b.column.sqlType);
+    b.size = call->Long(5);
+    b.kind = b.binary || b.asBytes ? 0 : ArrayKindFor(b.column.sqlType, call->Long(5));
     bound->push_back(b);
   }
   return true;

@@ -23,9 +23,11 @@ class ResultFetcher {
       : session_(session), progress_(progress), blockSize_(blockSize) {}
   // Longer text and binary values are cut to this many bytes, with a warning; 0: none is.
   void SetMaxValueBytes(int64_t bytes) { maxValueBytes_ = bytes; }
-  // Whether the driver reads a value of any row of a block (SQL_GD_BLOCK). Without it, a result
-  // with character columns is fetched a row at a time: a value longer than its element (which
-  // SQLite's declared sizes do not rule out) can then still be read whole.
+  // Whether the driver reads a value of any row of a block (SQL_GD_BLOCK). A result with a
+  // character column whose values may be longer than an element holds is fetched a row at a time,
+  // so that such a value can be read whole; without SQL_GD_BLOCK any character column counts (the
+  // SQLite driver, which lacks it, keeps no declared size). With it, a value cut in a block all
+  // the same is read again after ODBC_SQLSetPos.
   void SetReadsInBlocks(bool reads) { readsInBlocks_ = reads; }
 
   // Prints the current result set of `statementID`, which has `columnCount` columns; false when
@@ -36,7 +38,9 @@ class ResultFetcher {
   struct Bound {
     Column column;
     int32_t kind = 0;    // of the bound array; 0 for a column read with ODBC_SQLGetData
+    int32_t size = 0;    // the column size the driver describes
     bool binary = false;  // read as bytes, shown in hex
+    bool asBytes = false;  // read as bytes, shown as they are: the driver's own text
   };
   bool Describe(int32_t statementID, int32_t columnCount, std::vector<Bound>* bound);
   bool SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable);
@@ -47,11 +51,11 @@ class ResultFetcher {
   std::vector<Row> TakeRows(const std::vector<Bound>& bound, int32_t rows,
                             std::vector<std::pair<int32_t, std::size_t>>* cut);
   // Reads the cut values again whole; false when a command failed (reported).
-  bool ReadCut(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
+  bool ReadCut(int32_t statementID, std::vector<Bound>& bound, int32_t rows,
                const std::vector<std::pair<int32_t, std::size_t>>& cut, std::vector<Row>* block);
   // Reads the value of column `number` of the current row in pieces; false when a command
   // failed or was cancelled (reported).
-  bool ReadWhole(int32_t statementID, int32_t number, const Bound& bound, Value* value);
+  bool ReadWhole(int32_t statementID, int32_t number, Bound& bound, Value* value);
   // Cuts a value to --max-value-size, warning once a result; whether it did.
   bool Capped(const Bound& bound, std::string* value);
 

@@ -68,7 +68,7 @@ bool StatementRunner::OnNewStatement(const std::string& what, ResultPrinter& pri
   bool cancelled;
   {
     CancelWindow window(session_, statementID);
-    rc = call->Run(selector);
+    rc = window.Run(*call, selector);
     cancelled = window.Cancelled();
   }
   bool ok;
@@ -155,7 +155,7 @@ bool StatementRunner::Results(int32_t statementID, ResultPrinter& printer, bool 
     int32_t rc;
     {
       CancelWindow window(session_, statementID);
-      rc = more->Run(host::kODBC_SQLMoreResults);
+      rc = window.Run(*more, host::kODBC_SQLMoreResults);
       if (window.Cancelled()) {
         session_.Errors() << session_.Location() << "cancelled: the statement's next result\n";
         return false;

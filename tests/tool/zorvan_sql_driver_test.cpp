@@ -1,0 +1,146 @@
+// The query tool on each driver, run as a program against the test's own database: values as the
+// data source means them, and a cancel of a long statement that the server itself sees stop.
+#include <signal.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <sqlext.h>
+
+#include "driver_fixture.h"
+#include "tool_process.h"
+
+namespace {
+
+using tool_test::Outcome;
+using tool_test::ReadAll;
+using tool_test::WaitUntil;
+
+class ZorvanSqlOnDriver : public DriverTest {
+ protected:
+  // The tool on the test's data source; the sandbox's configuration reaches it through the
+  // environment.
+  Outcome Run(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), {"--dsn", DataSource()});
+    return tool_.Run(arguments, input);
+  }
+  const std::string& Name() const { return name_ = Profile().name; }
+  tool_test::ToolProcess tool_;
+
+ private:
+  mutable std::string name_;
+};
+
+INSTANTIATE_ON_EVERY_DRIVER(ZorvanSqlOnDriver);
+
+TEST_P(ZorvanSqlOnDriver, BinaryShowsAsHexOnEveryDriverAndLongValuesAreReadWhole) {
+  Plain().Exec("CREATE TABLE b (id INTEGER, v " + Plain().ColumnType(SQL_VARBINARY, 10) + ")");
+  Plain().ExecWithBytes("INSERT INTO b VALUES (1, ?)", std::string("\x00\xff\x10", 3));
+  Plain().ExecWithBytes("INSERT INTO b VALUES (2, ?)", "");
+  Plain().Exec("INSERT INTO b VALUES (3, NULL)");
+  const Outcome run = Run({"--csv", "-e", "SELECT id, v FROM b ORDER BY id"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "id,v\r\n1,\\x00ff10\r\n2,\\x\r\n3,\r\n");
+
+  // Longer than a bound element holds, among short ones.
+  const std::string repeat = Profile().Embedded() ? "printf('%.*c', 40000, 'y')" : "REPEAT('y', 40000)";
+  const Outcome text = Run({"--csv", "--no-header", "-e",
+                            "SELECT id, CASE WHEN id = 2 THEN " + repeat + " ELSE 'short' END AS t "
+                            "FROM b ORDER BY id"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  // Compared without printing 40000 bytes on failure.
+  EXPECT_TRUE(text.out == "1,short\r\n2," + std::string(40000, 'y') + "\r\n3,short\r\n")
+      << text.out.size() << " bytes: " << text.out.substr(0, 40);
+}
+
+// Date and time values that a typed conversion would change, as the driver gives them as text.
+// (psqlODBC's characters for a date and a timestamptz go through its date structure: infinity,
+// a date's era and the zone are lost there, and it gives no bytes of either type.)
+TEST_P(ZorvanSqlOnDriver, DatesAndTimesShowAsTheDriverRendersThemAsText) {
+  struct Case {
+    const char* driver;
+    const char* select;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"SQLite", "CREATE TABLE d (d DATE); INSERT INTO d VALUES ('2024-13-45'); SELECT d FROM d", "2024-13-45"},
+      {"SQLite", "CREATE TABLE t (t TIMESTAMP); INSERT INTO t VALUES ('2024-02-30 25:61:00'); SELECT t FROM t",
+       "2024-02-30 25:61:00"},
+      {"PostgreSQL", "SELECT TIMESTAMP '0044-03-15 12:00:00 BC' AS d", "0044-03-15 12:00:00 BC"},
+      {"PostgreSQL", "SELECT TIMETZ '12:00:00+05:30' AS d", "12:00:00+05:30"},
+      {"PostgreSQL", "SELECT TIMESTAMP '2024-02-29 12:34:56.789' AS d", "2024-02-29 12:34:56.789"},
+      {"MariaDB", "SELECT CAST('2024-02-29 12:34:56.5' AS DATETIME(1)) AS d", "2024-02-29 12:34:56.5"},
+      {"MariaDB", "SELECT DATE '2024-02-29' AS d, TIME '-838:59:59' AS t", "2024-02-29,-838:59:59"},
+  };
+  int ran = 0;
+  for (const Case& c : cases) {
+    if (Name() != c.driver) continue;
+    ++ran;
+    const Outcome run = Run({"--csv", "--no-header", "-e", c.select});
+    EXPECT_EQ(run.status, 0) << c.select << ": " << run.err;
+    EXPECT_EQ(run.out, std::string(c.shown) + "\r\n") << c.select;
+  }
+  EXPECT_GT(ran, 0);
+}
+
+// How many statements the server runs on the test's database that hold `marker` in their text,
+// the asking one aside (tests run in parallel on one server).
+int Running(PlainOdbc& plain, const DriverProfile& profile, const std::string& marker) {
+  const std::string query =
+      profile.name == std::string("PostgreSQL")
+          ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                "'active' AND query LIKE '%" + marker + "%' AND pid <> pg_backend_pid()"
+          : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND info LIKE '%" +
+                marker + "%' AND id <> CONNECTION_ID()";
+  const auto rows = plain.Query(query);
+  return rows.empty() ? -1 : std::stoi(rows[0][0]);
+}
+
+TEST_P(ZorvanSqlOnDriver, CtrlCCancelsALongStatementOnTheServerAndTheScriptEndsWith130) {
+  if (Profile().Embedded()) GTEST_SKIP() << "no statement of the embedded database waits";
+  const std::string sleep = Name() == "PostgreSQL" ? "SELECT pg_sleep(120) AS zsql_marker"
+                                                   : "SELECT SLEEP(120) AS zsql_marker";
+  const std::string tmp = (tool_.Work() / "out").string(), err = (tool_.Work() / "err").string();
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t tool = tool_.Spawn({"--dsn", DataSource(), "-e", sleep, "-e", "SELECT 'after' AS a"},
+                                 {}, in, out, errors);
+  close(in);
+  close(out);
+  close(errors);
+  ASSERT_TRUE(WaitUntil([&] { return Running(Plain(), Profile(), "zsql_marker") == 1; }))
+      << ReadAll(err);
+  const auto start = std::chrono::steady_clock::now();
+  kill(tool, SIGINT);
+  EXPECT_EQ(tool_test::ToolProcess::Wait(tool), 130);
+  // Well before the statement would have ended by itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(WaitUntil([&] { return Running(Plain(), Profile(), "zsql_marker") == 0; }));
+  const std::string shown = ReadAll(err);
+  EXPECT_NE(shown.find("cancelled: the statement \"" + sleep + "\""), std::string::npos) << shown;
+  EXPECT_EQ(ReadAll(tmp).find("after"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(tool_.TmpFolder()));
+}
+
+TEST_P(ZorvanSqlOnDriver, CtrlCInASessionCancelsTheStatementAndTheSessionGoesOn) {
+  if (Profile().Embedded()) GTEST_SKIP() << "no statement of the embedded database waits";
+  const std::string sleep = Name() == "PostgreSQL" ? "SELECT pg_sleep(120) AS zsql_marker;"
+                                                   : "SELECT SLEEP(120) AS zsql_marker;";
+  tool_test::PtySession session(tool_, {"--dsn", DataSource()}, {{"HOME", tool_.Work().string()}});
+  ASSERT_TRUE(session.WaitFor(DataSource() + "=> ")) << session.Shown();
+  session.Type(sleep + "\r");
+  ASSERT_TRUE(WaitUntil([&] { return Running(Plain(), Profile(), "zsql_marker") == 1; }))
+      << session.Shown();
+  session.Type("\x03");
+  EXPECT_TRUE(session.WaitFor("cancelled: the statement")) << session.Shown();
+  EXPECT_TRUE(WaitUntil([&] { return Running(Plain(), Profile(), "zsql_marker") == 0; }));
+  EXPECT_TRUE(session.WaitFor(DataSource() + "=> ")) << session.Shown();
+  session.Type("SELECT 'still here' AS a;\r");
+  EXPECT_TRUE(session.WaitFor("still here\r\n(1 row)")) << session.Shown();
+  session.Type("\\q\r");
+  EXPECT_EQ(session.Finish(), 0) << session.Shown();
+}
+
+}  // namespace
