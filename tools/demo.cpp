@@ -45,6 +45,29 @@ std::string ResultName(int32_t rc) {
   }
 }
 
+// The name of an SQL type a column is described with, as ODBC's headers spell it.
+std::string SqlTypeName(int32_t type) {
+  static const std::pair<int32_t, const char*> kNames[] = {
+      {SQL_CHAR, "SQL_CHAR"},           {SQL_VARCHAR, "SQL_VARCHAR"},
+      {SQL_LONGVARCHAR, "SQL_LONGVARCHAR"}, {SQL_WCHAR, "SQL_WCHAR"},
+      {SQL_WVARCHAR, "SQL_WVARCHAR"},   {SQL_WLONGVARCHAR, "SQL_WLONGVARCHAR"},
+      {SQL_DECIMAL, "SQL_DECIMAL"},     {SQL_NUMERIC, "SQL_NUMERIC"},
+      {SQL_SMALLINT, "SQL_SMALLINT"},   {SQL_INTEGER, "SQL_INTEGER"},
+      {SQL_REAL, "SQL_REAL"},           {SQL_FLOAT, "SQL_FLOAT"},
+      {SQL_DOUBLE, "SQL_DOUBLE"},       {SQL_BIT, "SQL_BIT"},
+      {SQL_TINYINT, "SQL_TINYINT"},     {SQL_BIGINT, "SQL_BIGINT"},
+      {SQL_BINARY, "SQL_BINARY"},       {SQL_VARBINARY, "SQL_VARBINARY"},
+      {SQL_LONGVARBINARY, "SQL_LONGVARBINARY"}, {SQL_TYPE_DATE, "SQL_TYPE_DATE"},
+      {SQL_TYPE_TIME, "SQL_TYPE_TIME"}, {SQL_TYPE_TIMESTAMP, "SQL_TYPE_TIMESTAMP"},
+      {SQL_GUID, "SQL_GUID"},
+  };
+  for (const auto& [number, name] : kNames)
+    if (number == type) return name;
+  return "SQL type " + std::to_string(type);
+}
+
+std::string Rows(int64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
+
 // A driver's attribute list separates its pairs with NULs.
 std::string Readable(std::string text) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
@@ -319,7 +342,7 @@ class Demo {
     count->AddLong(statement);
     count->AddLong(0);
     Succeeded("ODBC_SQLRowCount", count->Run(host::kODBC_SQLRowCount), SQL_HANDLE_STMT, statement);
-    std::cout << "  " << count->Long(2) << " rows inserted in one execution\n";
+    std::cout << "  " << Rows(count->Long(2)) << " inserted in one execution\n";
     return Drop(statement);
   }
 
@@ -352,7 +375,7 @@ class Demo {
         return {};
       }
       const int32_t fetched = host::LongintOf(Variables().Get("fetched"));
-      std::cout << "ODBC_SQLFetch: " << ResultName(rc) << ", " << fetched << " rows\n";
+      std::cout << "ODBC_SQLFetch: " << ResultName(rc) << ", " << Rows(fetched) << '\n';
       for (int32_t r = 0; r < fetched; ++r) {
         std::vector<std::string> row;
         for (int32_t c = 0; c < columns; ++c) {
@@ -450,7 +473,7 @@ class Demo {
       if (!Succeeded("ODBC_SQLDescribeCol " + std::to_string(column),
                      describe->Run(host::kODBC_SQLDescribeCol), SQL_HANDLE_STMT, statement))
         return false;
-      std::cout << "  " << describe->String(3) << ": SQL type " << describe->Long(4) << ", size "
+      std::cout << "  " << describe->String(3) << ": " << SqlTypeName(describe->Long(4)) << ", size "
                 << describe->Long(5) << ", " << (describe->Long(7) == SQL_NO_NULLS ? "not " : "")
                 << "nullable\n";
       headings.push_back(describe->String(3));

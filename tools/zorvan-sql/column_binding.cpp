@@ -82,21 +82,6 @@ bool IsDateTimeType(int32_t sqlType) {
   }
 }
 
-bool MayExceedElement(int32_t sqlType, int32_t columnSize) {
-  switch (sqlType) {
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR:
-      return true;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-      return columnSize <= 0 || columnSize > CharactersHeld(kindArrayText);
-    default:
-      return false;
-  }
-}
-
 bool IsBoundedText(int32_t sqlType) { return CharactersOf(sqlType, 1) > 0; }
 
 bool IsNumericType(int32_t sqlType) {

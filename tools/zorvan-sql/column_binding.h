@@ -24,9 +24,6 @@ bool IsBinaryType(int32_t sqlType);
 // driver holds as the value's text. Its character rendering goes through a date structure in
 // psqlODBC, which turns infinity into 0000-00-00 and drops eras and zones.
 bool IsDateTimeType(int32_t sqlType);
-// Whether a character column may hold values longer than a text element: a long type, or a size
-// unknown or larger than an element holds.
-bool MayExceedElement(int32_t sqlType, int32_t columnSize);
 // Whether the type's text rendering is bounded by its kind (numbers, dates, times): it always
 // fits its element.
 bool IsBoundedText(int32_t sqlType);

@@ -44,7 +44,7 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   bool readsWhole = false;
   for (const Bound& b : bound) {
     const bool character = CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType);
-    if (b.kind == 0 || (character && (!readsInBlocks_ || MayExceedElement(b.column.sqlType, b.size))))
+    if (b.kind == 0 || (character && !readsInBlocks_))
       readsWhole = true;
     if (b.kind != 0) rowBytes += RowBytes(b.kind);
   }
@@ -126,6 +126,32 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   return ok;
 }
 
+bool ResultFetcher::ReadsPositionedRow(int32_t statementID, int32_t row, const std::string& expected) {
+  auto& variables = session_.Host().Variables();
+  variables.Set(kRowArraySize, host::LongintValue(row));
+  variables.Set(kRowsFetched, host::LongintValue(0));
+  std::vector<Bound> bound(1);
+  bound[0].column.name = "probe";
+  bound[0].kind = kindArrayString;
+  auto position = session_.Call();
+  position->AddLong(statementID);
+  position->AddLong(row);
+  position->AddLong(SQL_POSITION);
+  position->AddLong(SQL_LOCK_NO_CHANGE);
+  auto fetch = session_.Call();
+  fetch->AddLong(statementID);
+  Value value;
+  // Quietly: a failure is an answer here.
+  const bool ok = SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize, false) &&
+                  SetAttribute(statementID, SQL_ATTR_ROWS_FETCHED_PTR, kRowsFetched, false) &&
+                  Bind(statementID, bound, row, false) && SQL_SUCCEEDED(fetch->Run(host::kODBC_SQLFetch)) &&
+                  host::LongintOf(variables.Get(kRowsFetched)) == row &&
+                  SQL_SUCCEEDED(position->Run(host::kODBC_SQLSetPos)) &&
+                  ReadWhole(statementID, 1, bound[0], &value, false);
+  session_.DropPending();
+  return ok && value == expected;
+}
+
 bool ResultFetcher::Capped(const Bound& b, std::string* value) {
   if (maxValueBytes_ <= 0 || static_cast<int64_t>(value->size()) <= maxValueBytes_) return false;
   value->resize(static_cast<std::size_t>(maxValueBytes_));
@@ -169,7 +195,8 @@ bool ResultFetcher::ReadCut(int32_t statementID, std::vector<Bound>& bound, int3
   return true;
 }
 
-bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Value* value) {
+bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Value* value,
+                              bool report) {
   auto& host = session_.Host();
   std::string whole;
   for (;;) {
@@ -202,8 +229,9 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Val
       b.asBytes = false;
       continue;
     }
-    if (!session_.Check(rc, "reading column " + b.column.name, HandleKind::kStatement, statementID,
-                        /*showWarnings=*/false))
+    if (!report && !SQL_SUCCEEDED(rc)) return false;
+    if (report && !session_.Check(rc, "reading column " + b.column.name, HandleKind::kStatement,
+                                  statementID, /*showWarnings=*/false))
       return false;
     const int32_t length = call->Long(4);
     if (length == SQL_NULL_DATA) {
@@ -240,25 +268,27 @@ bool ResultFetcher::Describe(int32_t statementID, int32_t columnCount, std::vect
     b.column.numeric = IsNumericType(b.column.sqlType);
     b.binary = IsBinaryType(b.column.sqlType);
     b.asBytes = IsDateTimeType(b.column.sqlType);
-    b.size = call->Long(5);
     b.kind = b.binary || b.asBytes ? 0 : ArrayKindFor(b.column.sqlType, call->Long(5));
     bound->push_back(b);
   }
   return true;
 }
 
-bool ResultFetcher::SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable) {
+bool ResultFetcher::SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable,
+                                 bool report) {
   auto pointer = session_.PointerTo(variable);
   auto call = session_.Call();
   call->AddLong(statementID);
   call->AddLong(attribute);
   call->AddRaw(pointer->Entry());
-  return session_.Check(call->Run(host::kODBC_SQLSetStmtAttr),
-                        "setting statement attribute " + std::to_string(attribute),
+  const int32_t rc = call->Run(host::kODBC_SQLSetStmtAttr);
+  if (!report) return SQL_SUCCEEDED(rc);
+  return session_.Check(rc, "setting statement attribute " + std::to_string(attribute),
                         HandleKind::kStatement, statementID);
 }
 
-bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows) {
+bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
+                         bool report) {
   auto& host = session_.Host();
   for (std::size_t i = 0; i < bound.size(); ++i) {
     if (bound[i].kind == 0) continue;
@@ -272,8 +302,10 @@ bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, i
     call->AddLong(static_cast<int32_t>(i + 1));
     call->AddRaw(values->Entry());
     call->AddRaw(indicators->Entry());
-    if (!session_.Check(call->Run(host::kODBC_SQLBindCol), "binding column " + std::to_string(i + 1),
-                        HandleKind::kStatement, statementID))
+    const int32_t rc = call->Run(host::kODBC_SQLBindCol);
+    if (!report ? !SQL_SUCCEEDED(rc)
+                : !session_.Check(rc, "binding column " + std::to_string(i + 1), HandleKind::kStatement,
+                                  statementID))
       return false;
   }
   return true;

@@ -23,12 +23,15 @@ class ResultFetcher {
       : session_(session), progress_(progress), blockSize_(blockSize) {}
   // Longer text and binary values are cut to this many bytes, with a warning; 0: none is.
   void SetMaxValueBytes(int64_t bytes) { maxValueBytes_ = bytes; }
-  // Whether the driver reads a value of any row of a block (SQL_GD_BLOCK). A result with a
-  // character column whose values may be longer than an element holds is fetched a row at a time,
-  // so that such a value can be read whole; without SQL_GD_BLOCK any character column counts (the
-  // SQLite driver, which lacks it, keeps no declared size). With it, a value cut in a block all
-  // the same is read again after ODBC_SQLSetPos.
+  // Whether the driver reads a value of any row of a block after ODBC_SQLSetPos (SQL_GD_BLOCK,
+  // and it does so in fact). Then a value cut in a block is read again that way. Without it, a
+  // result with a character column is fetched a row at a time, so that a long value can be read
+  // whole (the SQLite driver, which lacks it, keeps no declared size either).
   void SetReadsInBlocks(bool reads) { readsInBlocks_ = reads; }
+
+  // Whether, with the result of `statementID` (one character column) fetched in a block, the
+  // value read after positioning on row `row` is `expected`; reports nothing.
+  bool ReadsPositionedRow(int32_t statementID, int32_t row, const std::string& expected);
 
   // Prints the current result set of `statementID`, which has `columnCount` columns; false when
   // a command failed or was cancelled (already reported).
@@ -38,13 +41,14 @@ class ResultFetcher {
   struct Bound {
     Column column;
     int32_t kind = 0;    // of the bound array; 0 for a column read with ODBC_SQLGetData
-    int32_t size = 0;    // the column size the driver describes
     bool binary = false;  // read as bytes, shown in hex
     bool asBytes = false;  // read as bytes, shown as they are: the driver's own text
   };
   bool Describe(int32_t statementID, int32_t columnCount, std::vector<Bound>* bound);
-  bool SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable);
-  bool Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows);
+  // Each reports a failure unless `report` is false.
+  bool SetAttribute(int32_t statementID, int32_t attribute, const std::string& variable,
+                    bool report = true);
+  bool Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows, bool report = true);
   // Empties the bound arrays: each fetch appends its rows to them.
   void EmptyArrays(const std::vector<Bound>& bound);
   // The rows of the last fetch, and the values the driver had to cut (row and column from 0).
@@ -55,7 +59,7 @@ class ResultFetcher {
                const std::vector<std::pair<int32_t, std::size_t>>& cut, std::vector<Row>* block);
   // Reads the value of column `number` of the current row in pieces; false when a command
   // failed or was cancelled (reported).
-  bool ReadWhole(int32_t statementID, int32_t number, Bound& bound, Value* value);
+  bool ReadWhole(int32_t statementID, int32_t number, Bound& bound, Value* value, bool report = true);
   // Cuts a value to --max-value-size, warning once a result; whether it did.
   bool Capped(const Bound& bound, std::string* value);
 

@@ -99,7 +99,31 @@ void StatementRunner::AskDriver() {
   const bool answered = SQL_SUCCEEDED(call->Run(host::kODBC_SQLGetInfo));
   session_.DropPending();
   const auto extensions = static_cast<uint32_t>(host::LongintOf(session_.Host().Variables().Get(kInfo)));
-  fetcher_.SetReadsInBlocks(answered && (extensions & SQL_GD_BLOCK) != 0);
+  fetcher_.SetReadsInBlocks(answered && (extensions & SQL_GD_BLOCK) != 0 && PositionedReadsWork());
+}
+
+bool StatementRunner::PositionedReadsWork() {
+  auto alloc = session_.Call();
+  alloc->AddLong(connectionID_);
+  alloc->AddLong(0);
+  if (alloc->Run(host::kODBC_SQLAllocStmt) != SQL_SUCCESS) {
+    session_.DropPending();
+    return false;
+  }
+  const int32_t statementID = alloc->Long(2);
+  auto execute = session_.Call();
+  execute->AddLong(statementID);
+  // Two rows in one block, in SQL that the common databases share; a driver of one that refuses
+  // it is taken to lack positioned reads.
+  execute->AddText("SELECT 'a' UNION ALL SELECT 'b'");
+  const bool works = SQL_SUCCEEDED(execute->Run(host::kODBC_SQLExecDirect)) &&
+                     fetcher_.ReadsPositionedRow(statementID, 2, "b");
+  auto drop = session_.Call();
+  drop->AddLong(statementID);
+  drop->AddLong(SQL_DROP);
+  drop->Run(host::kODBC_SQLFreeStmt);
+  session_.DropPending();
+  return works;
 }
 
 bool StatementRunner::Run(const std::string& sql) {

@@ -37,6 +37,9 @@ class StatementRunner {
   bool OnNewStatement(const std::string& what, ResultPrinter& printer, bool countsRows,
                       Execute execute);
   bool Results(int32_t statementID, ResultPrinter& printer, bool countsRows);
+  // Whether the value ODBC_SQLGetData reads after ODBC_SQLSetPos is the positioned row's: the
+  // MariaDB driver answers SQL_GD_BLOCK, yet reads the block's first row whatever the position.
+  bool PositionedReadsWork();
 
   PluginSession& session_;
   int32_t connectionID_;
