@@ -97,8 +97,12 @@ int Running(PlainOdbc& plain, const DriverProfile& profile, const std::string& m
   return rows.empty() ? -1 : std::stoi(rows[0][0]);
 }
 
-TEST_P(ZorvanSqlOnDriver, CtrlCCancelsALongStatementOnTheServerAndTheScriptEndsWith130) {
-  if (Profile().Embedded()) GTEST_SKIP() << "no statement of the embedded database waits";
+// The servers' statements that wait: the embedded database has none.
+class ZorvanSqlOnServer : public ZorvanSqlOnDriver {};
+
+INSTANTIATE_ON_EVERY_SERVER(ZorvanSqlOnServer);
+
+TEST_P(ZorvanSqlOnServer, CtrlCCancelsALongStatementOnTheServerAndTheScriptEndsWith130) {
   const std::string sleep = Name() == "PostgreSQL" ? "SELECT pg_sleep(120) AS zsql_marker"
                                                    : "SELECT SLEEP(120) AS zsql_marker";
   const std::string tmp = (tool_.Work() / "out").string(), err = (tool_.Work() / "err").string();
@@ -124,8 +128,7 @@ TEST_P(ZorvanSqlOnDriver, CtrlCCancelsALongStatementOnTheServerAndTheScriptEndsW
   EXPECT_TRUE(std::filesystem::is_empty(tool_.TmpFolder()));
 }
 
-TEST_P(ZorvanSqlOnDriver, CtrlCInASessionCancelsTheStatementAndTheSessionGoesOn) {
-  if (Profile().Embedded()) GTEST_SKIP() << "no statement of the embedded database waits";
+TEST_P(ZorvanSqlOnServer, CtrlCInASessionCancelsTheStatementAndTheSessionGoesOn) {
   const std::string sleep = Name() == "PostgreSQL" ? "SELECT pg_sleep(120) AS zsql_marker;"
                                                    : "SELECT SLEEP(120) AS zsql_marker;";
   tool_test::PtySession session(tool_, {"--dsn", DataSource()}, {{"HOME", tool_.Work().string()}});
