@@ -13,8 +13,8 @@
 namespace {
 
 // The widest single answer a driver writes into a value buffer here: an SQLLEN or a double.
-constexpr long kWidestAnswer = 8;
-constexpr long kSmallestBuffer = 16;
+constexpr int64_t kWidestAnswer = 8;
+constexpr int64_t kSmallestBuffer = 16;
 
 std::unique_ptr<VariantAbstract> MakeValueWrapper(const PointerStruct& record) {
   if (record.kind == PointerStruct::kField)

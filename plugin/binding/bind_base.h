@@ -59,7 +59,7 @@ class BindBase {
   int32_t RowCount() const { return rowCount_; }
   // What goes to the driver as the length of one row's buffer.
   SQLLEN ElementSize() const { return value_->elementSize; }
-  long BufferSize() const { return bufferSize_; }
+  int64_t BufferSize() const { return bufferSize_; }
 
  protected:
   // The factories' first steps: both pointers decoded into zero-filled records; false with the
@@ -84,7 +84,7 @@ class BindBase {
   // with the binding, which the driver's use of its address never outlives.
   std::unique_ptr<char, FreeBuffer> data_;
   std::unique_ptr<SQLLEN[]> indicators_;
-  long bufferSize_ = 0;
+  int64_t bufferSize_ = 0;
   int32_t rowCount_ = 1;
 };
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr long kSmallestStaging = 16;
+constexpr int64_t kSmallestStaging = 16;
 
 PointerStruct NoIndicator() {
   PointerStruct none{};
@@ -83,8 +83,8 @@ std::unique_ptr<unsigned char[]> ConvertedTarget::NewDriverBuffer(int32_t capaci
 bool ConvertedTarget::AllocateRows(int32_t rows) {
   const VariantAbstract& wrapper = Value();
   const int32_t capacity = std::max({rows, wrapper.elementCount, 1});
-  const long stride = static_cast<long>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
-  const long stagingSize =
+  const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
+  const int64_t stagingSize =
       std::max({wrapper.GetVariantLength(), stride * capacity, kSmallestStaging});
   driver_ = NewDriverBuffer(capacity);
   staging_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(stagingSize)]());
@@ -97,9 +97,9 @@ bool ConvertedTarget::AllocateRows(int32_t rows) {
 void ConvertedTarget::ToHostLayout(int32_t rows) {
   const VariantAbstract& wrapper = Value();
   const int16_t cType = wrapper.MapToCType();
-  const long stride = static_cast<long>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
+  const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   for (int32_t row = 0; row < rows; ++row) {
-    const unsigned char* from = driver_.get() + static_cast<long>(row) * element_;
+    const unsigned char* from = driver_.get() + static_cast<int64_t>(row) * element_;
     const uint64_t word = element_ == kWord ? Load<SQLUSMALLINT>(from) : Load<SQLULEN>(from);
     unsigned char* to = staging_.get() + row * stride;
     switch (cType) {
@@ -118,7 +118,7 @@ void ConvertedTarget::ToHostLayout(int32_t rows) {
 void ConvertedTarget::ToDriverWidth(int32_t rows) {
   const VariantAbstract& wrapper = Value();
   const int16_t cType = wrapper.MapToCType();
-  const long stride = static_cast<long>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
+  const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   for (int32_t row = 0; row < rows; ++row) {
     const unsigned char* from = staging_.get() + row * stride;
     int64_t value = 0;
@@ -132,7 +132,7 @@ void ConvertedTarget::ToDriverWidth(int32_t rows) {
     }
     // Neither words nor counts go below 0.
     const uint64_t word = value < 0 ? 0 : static_cast<uint64_t>(value);
-    unsigned char* to = driver_.get() + static_cast<long>(row) * element_;
+    unsigned char* to = driver_.get() + static_cast<int64_t>(row) * element_;
     if (element_ == kWord)
       Store(to, Clamped<SQLUSMALLINT>(word));
     else

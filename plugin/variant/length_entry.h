@@ -10,7 +10,7 @@
 #include "variant/row_layout.h"
 
 // The entry of `row`, or SQL_NTS when no length array was given.
-inline SQLLEN EntryOf(const SQLLEN* lengths, long row) {
+inline SQLLEN EntryOf(const SQLLEN* lengths, int64_t row) {
   return lengths == nullptr ? SQL_NTS : lengths[row];
 }
 

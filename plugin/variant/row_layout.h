@@ -15,10 +15,10 @@
 constexpr int32_t kTextSlot = 16000;
 constexpr int32_t kStringSlot = 256;
 
-inline char* RowAt(void* buffer, long row, long stride) {
+inline char* RowAt(void* buffer, int64_t row, int64_t stride) {
   return static_cast<char*>(buffer) + row * stride;
 }
-inline const char* RowAt(const void* buffer, long row, long stride) {
+inline const char* RowAt(const void* buffer, int64_t row, int64_t stride) {
   return static_cast<const char*>(buffer) + row * stride;
 }
 

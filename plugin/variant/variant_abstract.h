@@ -36,18 +36,18 @@ class VariantAbstract {
 
   // Buffer to host: stores the rows of `buffer`, with their length/indicator entries (may be
   // null), into the host. A transfer status: cut when the driver had more bytes than the buffer.
-  virtual int16_t Update(void* buffer, SQLLEN* lengths, long rowCount);
+  virtual int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount);
   // Host to buffer: writes the host's current value into `buffer`, which holds at least
   // GetVariantLength() bytes. A transfer status: refused for a value that has no form in the C
   // type (nothing is written for it), cut when a value did not fit its row.
-  virtual int16_t UpdateBuffer(void* buffer, long rowCount) const;
+  virtual int16_t UpdateBuffer(void* buffer, int64_t rowCount) const;
   // The length that goes into an empty length/indicator entry of `row` (from 0): the bytes of
   // character or binary data that UpdateBuffer writes for that row, SQL_NTS, 0, or SQL_NULL_DATA
   // for an array row past the array's present elements.
-  virtual int32_t GetStrLen(long row) const;
+  virtual int32_t GetStrLen(int64_t row) const;
   // GetStrLen of each row whose entry is 0, stored in that entry: one pass over the rows, so that
   // a wrapper reads the host's value once for all of them.
-  virtual void FillStrLens(SQLLEN* entries, long rowCount) const;
+  virtual void FillStrLens(SQLLEN* entries, int64_t rowCount) const;
   virtual int16_t MapToCType() const;
   virtual int16_t MapToSQLDataType() const;
   // Rewrites the host pointer record so that it designates the wrapped variable or field.
@@ -56,13 +56,13 @@ class VariantAbstract {
   // Bytes of data one buffer needs for all rows: rows of typeSize x max(elementSize, 1) bytes,
   // one per element (at least one). Computed in 64 bits: a large text array needs more than a
   // 32-bit count can hold, and a wrapped count would under-size the buffer.
-  long GetVariantLength() const;
+  int64_t GetVariantLength() const;
   // Bytes of data that the host's present value would need with the same rows: more than
   // GetVariantLength() when a text has outgrown its slot or a picture or BLOB its size at binding.
-  virtual long PresentVariantLength() const;
+  virtual int64_t PresentVariantLength() const;
   // Splits seconds into hours, minutes and seconds; every division truncates toward zero, so a
   // negative count gives non-positive parts.
-  static void SecToTime(long seconds, short* hours, short* minutes, short* secondsOut);
+  static void SecToTime(int64_t seconds, short* hours, short* minutes, short* secondsOut);
 
   // Fixed by the derived constructor and never changed afterwards: the buffer layout must not
   // move while the driver holds the buffer's address.
@@ -82,5 +82,7 @@ class VariantAbstract {
     return bytes > 0 ? bytes : 0;
   }
   // Bytes from one row to the next.
-  long RowStride() const { return static_cast<long>(typeSize) * (elementSize > 0 ? elementSize : 1); }
+  int64_t RowStride() const {
+    return static_cast<int64_t>(typeSize) * (elementSize > 0 ? elementSize : 1);
+  }
 };

@@ -11,10 +11,10 @@ class VariantField : public VariantAbstract {
   // The picture or BLOB size is the field's at this moment and is never refreshed.
   VariantField(short table, short field, PA_FieldKind kind);
 
-  int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
-  int16_t UpdateBuffer(void* buffer, long rowCount) const override;
-  int32_t GetStrLen(long row) const override;
-  long PresentVariantLength() const override;
+  int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
+  int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
+  int32_t GetStrLen(int64_t row) const override;
+  int64_t PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;

@@ -6,7 +6,7 @@
 #include "variant/slot_copy.h"
 #include "variant/variant_field.h"
 
-int16_t VariantField::UpdateBuffer(void* buffer, long) const {
+int16_t VariantField::UpdateBuffer(void* buffer, int64_t) const {
   if (buffer == nullptr) return kTransferRefused;  // nothing can be written
   char* const start = static_cast<char*>(buffer);
   bool whole = true;
@@ -54,7 +54,7 @@ int16_t VariantField::UpdateBuffer(void* buffer, long) const {
   return whole ? kTransferDone : kTransferDoesNotFit;
 }
 
-int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
+int16_t VariantField::Update(void* buffer, SQLLEN* lengths, int64_t) {
   if (buffer == nullptr) return kTransferRefused;
   const char* const start = static_cast<const char*>(buffer);
   const SQLLEN entry = EntryOf(lengths, 0);
@@ -109,7 +109,7 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, long) {
   return kTransferDone;
 }
 
-int32_t VariantField::GetStrLen(long) const {
+int32_t VariantField::GetStrLen(int64_t) const {
   switch (kind) {
     case fieldString: {
       char scratch[kStringSlot] = {0};
@@ -127,7 +127,7 @@ int32_t VariantField::GetStrLen(long) const {
   }
 }
 
-long VariantField::PresentVariantLength() const {
+int64_t VariantField::PresentVariantLength() const {
   int32_t present = 0;
   switch (kind) {
     case fieldText:

@@ -7,13 +7,15 @@
 
 namespace {
 
-constexpr long kEntryStride = sizeof(SQLLEN);
+constexpr int64_t kEntryStride = sizeof(SQLLEN);
 
 }  // namespace
 
-int16_t VariantIndicator::Update(void* buffer, SQLLEN*, long rowCount) {
+int16_t VariantIndicator::Update(void* buffer, SQLLEN*, int64_t rowCount) {
   if (buffer == nullptr) return kTransferRefused;
-  auto entry = [&](long row) { return NarrowEntry(ReadRow<SQLLEN>(RowAt(buffer, row, kEntryStride))); };
+  auto entry = [&](int64_t row) {
+    return NarrowEntry(ReadRow<SQLLEN>(RowAt(buffer, row, kEntryStride)));
+  };
   PA_Variable current = ReadCurrent();
   switch (Kind()) {
     case kindLongint:
@@ -21,7 +23,9 @@ int16_t VariantIndicator::Update(void* buffer, SQLLEN*, long rowCount) {
       break;
     case kindArrayLongint:
       AppendRows(current, rowCount,
-                 [&](int32_t index, long row) { PA_SetLongintInArray(current, index, entry(row)); });
+                 [&](int32_t index, int64_t row) {
+                   PA_SetLongintInArray(current, index, entry(row));
+                 });
       break;
     default:
       return kTransferRefused;
@@ -30,9 +34,9 @@ int16_t VariantIndicator::Update(void* buffer, SQLLEN*, long rowCount) {
   return kTransferDone;
 }
 
-int16_t VariantIndicator::UpdateBuffer(void* buffer, long rowCount) const {
+int16_t VariantIndicator::UpdateBuffer(void* buffer, int64_t rowCount) const {
   if (buffer == nullptr) return kTransferRefused;  // nothing can be written
-  auto store = [&](long row, int32_t longint) {
+  auto store = [&](int64_t row, int32_t longint) {
     WriteRow(RowAt(buffer, row, kEntryStride), static_cast<SQLLEN>(longint));
   };
   const PA_Variable current = ReadCurrent();
@@ -43,9 +47,9 @@ int16_t VariantIndicator::UpdateBuffer(void* buffer, long rowCount) const {
     case kindArrayLongint: {
       // A row that the array has no element for gets 0, so that the binding fills it from the
       // value as for a row without an indicator.
-      const long rows = BufferRows(rowCount);
-      const long present = PresentRows(current, rows);
-      for (long row = 0; row < rows; ++row)
+      const int64_t rows = BufferRows(rowCount);
+      const int64_t present = PresentRows(current, rows);
+      for (int64_t row = 0; row < rows; ++row)
         store(row, row < present ? PA_GetLongintInArray(current, static_cast<int32_t>(row + 1)) : 0);
       break;
     }
@@ -55,4 +59,4 @@ int16_t VariantIndicator::UpdateBuffer(void* buffer, long rowCount) const {
   return kTransferDone;
 }
 
-int32_t VariantIndicator::GetStrLen(long) const { return 0; }
+int32_t VariantIndicator::GetStrLen(int64_t) const { return 0; }

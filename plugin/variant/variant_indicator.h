@@ -17,10 +17,10 @@ class VariantIndicator final : public VariantVar {
   // Buffer to host: the `rowCount` entries of the SQLLEN array `buffer` become the longint (its
   // first entry) or are appended to the longint array; `lengths` is not used. Special words
   // survive; lengths beyond 32 bits saturate. 1 for a variable of any other kind.
-  int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
+  int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
   // Host to buffer: the longint, or the array's present elements up to the row count,
   // sign-extended into the SQLLEN entries of `buffer`; rows past them get 0.
-  int16_t UpdateBuffer(void* buffer, long rowCount) const override;
+  int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
   // An indicator has no length of its own.
-  int32_t GetStrLen(long row) const override;
+  int32_t GetStrLen(int64_t row) const override;
 };

@@ -109,13 +109,13 @@ void VariantVar::WriteBack(const PA_Variable& current) const {
   PA_SetVariableByHostName(hostName, scope == kScopeInterprocess, current, 0);
 }
 
-long VariantVar::BufferRows(long rowCount) const {
-  const long made = elementCount > 0 ? elementCount : 1;
+int64_t VariantVar::BufferRows(int64_t rowCount) const {
+  const int64_t made = elementCount > 0 ? elementCount : 1;
   return rowCount < made ? rowCount : made;
 }
 
-long VariantVar::PresentRows(const PA_Variable& current, long rows) {
-  const long present = PA_GetArrayNbElements(current);
+int64_t VariantVar::PresentRows(const PA_Variable& current, int64_t rows) {
+  const int64_t present = PA_GetArrayNbElements(current);
   if (present <= 0) return 0;
   return rows < present ? rows : present;
 }

@@ -19,11 +19,11 @@ class VariantVar : public VariantAbstract {
   // and never refreshed.
   VariantVar(const char* name, PA_Variable value, PA_VariableKind kind, char scope);
 
-  int16_t Update(void* buffer, SQLLEN* lengths, long rowCount) override;
-  int16_t UpdateBuffer(void* buffer, long rowCount) const override;
-  int32_t GetStrLen(long row) const override;
-  void FillStrLens(SQLLEN* entries, long rowCount) const override;
-  long PresentVariantLength() const override;
+  int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
+  int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
+  int32_t GetStrLen(int64_t row) const override;
+  void FillStrLens(SQLLEN* entries, int64_t rowCount) const override;
+  int64_t PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
@@ -39,16 +39,16 @@ class VariantVar : public VariantAbstract {
 
   // Rows of the buffer that a host-to-buffer transfer covers: the row count, within the rows the
   // buffer was made for.
-  long BufferRows(long rowCount) const;
+  int64_t BufferRows(int64_t rowCount) const;
   // Of those rows, the ones that the array in `current` has an element for now: the array may
   // have been empty at binding, or have shrunk since. The rest are sent as NULL.
-  static long PresentRows(const PA_Variable& current, long rows);
+  static int64_t PresentRows(const PA_Variable& current, int64_t rows);
 
   // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
   // sets element `index` (1-based) from buffer row `row`. False when the host did not let the
   // array grow by every row: then nothing is stored and the array keeps its old elements.
   template <typename Store>
-  static bool AppendRows(PA_Variable& current, long rowCount, Store store);
+  static bool AppendRows(PA_Variable& current, int64_t rowCount, Store store);
 
  private:
   int32_t LookUpTypeSize() const;
@@ -61,11 +61,11 @@ class VariantVar : public VariantAbstract {
   // False for the kinds whose length the driver knows from the C type.
   bool HasStrLen() const;
   // GetStrLen of `row` with the host's value already read.
-  int32_t StrLenOf(const PA_Variable& current, long row) const;
+  int32_t StrLenOf(const PA_Variable& current, int64_t row) const;
 
   // False when a row could not be stored.
   bool StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
-                     long rowCount) const;
+                     int64_t rowCount) const;
 
   char scope;
   PA_Variable value;
@@ -79,16 +79,16 @@ class VariantVar : public VariantAbstract {
 };
 
 template <typename Store>
-bool VariantVar::AppendRows(PA_Variable& current, long rowCount, Store store) {
+bool VariantVar::AppendRows(PA_Variable& current, int64_t rowCount, Store store) {
   const int32_t present = PA_GetArrayNbElements(current);
   if (present < 0) return false;
   if (rowCount <= 0) return true;
   // No array holds more than 2^31 - 1 elements: rows beyond that cannot be kept.
-  if (rowCount > static_cast<long>(INT32_MAX) - present) return false;
+  if (rowCount > static_cast<int64_t>(INT32_MAX) - present) return false;
   const int32_t wanted = present + static_cast<int32_t>(rowCount);
   PA_ResizeArray(&current, wanted);
   if (PA_GetArrayNbElements(current) != wanted) return false;
   for (int32_t index = present + 1; index <= wanted; ++index)
-    store(index, static_cast<long>(index - present - 1));
+    store(index, static_cast<int64_t>(index - present - 1));
   return true;
 }

@@ -16,21 +16,22 @@ namespace {
 // Fills the present rows of an array (element i + 1 goes to row i; element 0 is never sent) and
 // zeros the rows after them, which go as NULL and must not carry an earlier execution's bytes.
 template <typename Fill>
-void FillRows(void* buffer, long present, long rows, long stride, Fill fill) {
-  for (long row = 0; row < present; ++row) fill(static_cast<int32_t>(row + 1), RowAt(buffer, row, stride));
+void FillRows(void* buffer, int64_t present, int64_t rows, int64_t stride, Fill fill) {
+  for (int64_t row = 0; row < present; ++row)
+    fill(static_cast<int32_t>(row + 1), RowAt(buffer, row, stride));
   if (rows > present)
     std::memset(RowAt(buffer, present, stride), 0, static_cast<size_t>((rows - present) * stride));
 }
 
 }  // namespace
 
-int16_t VariantVar::UpdateBuffer(void* buffer, long rowCount) const {
+int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
   if (buffer == nullptr) return kTransferRefused;  // nothing can be written
   const PA_Variable current = ReadCurrent();
   char* const start = static_cast<char*>(buffer);
-  const long rows = BufferRows(rowCount);
-  const long present = PresentRows(current, rows);
-  const long stride = RowStride();
+  const int64_t rows = BufferRows(rowCount);
+  const int64_t present = PresentRows(current, rows);
+  const int64_t stride = RowStride();
   int16_t status = kTransferDone;
   const auto whole = [&status](bool sentWhole) {
     if (!sentWhole) status = kTransferDoesNotFit;
@@ -107,16 +108,18 @@ bool VariantVar::HasStrLen() const {
   return IsRowArray() || kind == kindText || kind == kindString || kind == kindPicture || kind == kindBlob;
 }
 
-int32_t VariantVar::GetStrLen(long row) const { return HasStrLen() ? StrLenOf(ReadCurrent(), row) : 0; }
+int32_t VariantVar::GetStrLen(int64_t row) const {
+  return HasStrLen() ? StrLenOf(ReadCurrent(), row) : 0;
+}
 
-void VariantVar::FillStrLens(SQLLEN* entries, long rowCount) const {
+void VariantVar::FillStrLens(SQLLEN* entries, int64_t rowCount) const {
   if (!HasStrLen()) return;  // every entry would stay 0
   const PA_Variable current = ReadCurrent();
-  for (long row = 0; row < rowCount; ++row)
+  for (int64_t row = 0; row < rowCount; ++row)
     if (entries[row] == 0) entries[row] = StrLenOf(current, row);
 }
 
-int32_t VariantVar::StrLenOf(const PA_Variable& current, long row) const {
+int32_t VariantVar::StrLenOf(const PA_Variable& current, int64_t row) const {
   if (IsRowArray() && row >= PresentRows(current, row + 1)) return SQL_NULL_DATA;
   const int32_t element = static_cast<int32_t>(row + 1);
   switch (kind) {
@@ -144,8 +147,8 @@ int32_t VariantVar::StrLenOf(const PA_Variable& current, long row) const {
   }
 }
 
-long VariantVar::PresentVariantLength() const {
-  const long rows = elementCount > 0 ? elementCount : 1;
+int64_t VariantVar::PresentVariantLength() const {
+  const int64_t rows = elementCount > 0 ? elementCount : 1;
   switch (kind) {
     case kindText:
     case kindArrayText: {
@@ -154,7 +157,7 @@ long VariantVar::PresentVariantLength() const {
       if (kind == kindText) {
         longest = PA_GetTextVariable(current, nullptr);
       } else {
-        for (long row = 0; row < PresentRows(current, rows); ++row) {
+        for (int64_t row = 0; row < PresentRows(current, rows); ++row) {
           const int32_t count = PA_GetTextInArray(current, static_cast<int32_t>(row + 1), nullptr);
           if (count > longest) longest = count;
         }

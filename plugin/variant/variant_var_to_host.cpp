@@ -23,7 +23,7 @@ int16_t StoreFetchedData(PA_Handle handle, int32_t trailer, const char* row, SQL
 
 }  // namespace
 
-int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
+int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, int64_t rowCount) {
   if (buffer == nullptr) return kTransferRefused;
   const char* const start = static_cast<const char*>(buffer);
   const SQLLEN entry = EntryOf(lengths, 0);
@@ -79,36 +79,36 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, long rowCount) {
 }
 
 bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
-                               long rowCount) const {
-  const long stride = RowStride();
-  auto rowOf = [&](long row) { return RowAt(buffer, row, stride); };
-  auto fixedOf = [&](long row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
+                               int64_t rowCount) const {
+  const int64_t stride = RowStride();
+  auto rowOf = [&](int64_t row) { return RowAt(buffer, row, stride); };
+  auto fixedOf = [&](int64_t row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
   switch (kind) {
     case kindArrayReal:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetRealInArray(current, index, ReadRow<double>(fixedOf(row)));
       });
     case kindArrayInteger:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetIntegerInArray(current, index, ReadRow<int16_t>(fixedOf(row)));
       });
     case kindArrayLongint:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetLongintInArray(current, index, ReadRow<int32_t>(fixedOf(row)));
       });
     case kindArrayBoolean:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetBooleanInArray(current, index, ReadBitRow(fixedOf(row)));
       });
     case kindArrayDate:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         const DayMonthYear date = ReadDateRow(fixedOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
       });
     case kindArrayText: {
       bool made = true;  // a text the host could not make is a row lost
       std::optional<TextArrayWriter> writer;  // made after the resize, which moves the block
-      const bool grown = AppendRows(current, rowCount, [&](int32_t index, long row) {
+      const bool grown = AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         if (!writer) writer.emplace(current);
         const char* slot = rowOf(row);
         made = writer->Set(index, slot, StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
@@ -116,7 +116,7 @@ bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const S
       return grown && made;
     }
     case kindArrayString:
-      return AppendRows(current, rowCount, [&](int32_t index, long row) {
+      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetStringInArray(current, index, StringRow(rowOf(row), EntryOf(lengths, row), false).chars);
       });
     default:
