@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "binding/buffer_limit.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 #include "variant/variant_field.h"
@@ -68,6 +69,9 @@ BindBase::~BindBase() {
 bool BindBase::Allocate() {
   if (!value_) return true;
   bufferSize_ = std::max({value_->GetVariantLength(), kWidestAnswer * rowCount_, kSmallestBuffer});
+  // Rows the platform cannot hold in one buffer are refused: a wrapped size would be a small
+  // buffer that the driver and the transfers fill row after row past its end.
+  if (bufferSize_ > kLargestBuffer || BufferBytes(rowCount_, sizeof(SQLLEN)) < 0) return true;
   data_.reset(static_cast<char*>(std::calloc(static_cast<std::size_t>(bufferSize_), 1)));
   if (!data_) return true;
   indicators_.reset(new (std::nothrow) SQLLEN[static_cast<std::size_t>(rowCount_)]());

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "binding/buffer_limit.h"
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -86,6 +87,9 @@ bool ConvertedTarget::AllocateRows(int32_t rows) {
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   const int64_t stagingSize =
       std::max({wrapper.GetVariantLength(), stride * capacity, kSmallestStaging});
+  if (stagingSize > kLargestBuffer || BufferBytes(capacity, element_) < 0 ||
+      BufferBytes(capacity, sizeof(SQLLEN)) < 0)
+    return false;
   driver_ = NewDriverBuffer(capacity);
   staging_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(stagingSize)]());
   lengths_.reset(new (std::nothrow) SQLLEN[static_cast<std::size_t>(capacity)]());
