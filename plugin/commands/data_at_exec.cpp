@@ -16,12 +16,18 @@
 
 namespace {
 
-// Bytes of character or binary data that a binding's buffer holds after UpdateBuffer: the most
-// the driver may read from it.
+// A C type whose values have a fixed size: the driver reads a piece of one by its type, not by its
+// length.
+bool IsFixedSize(int16_t cType) { return cType != SQL_C_CHAR && cType != SQL_C_BINARY; }
+
+// Bytes of data that a binding's buffer holds after UpdateBuffer: the most the driver may read
+// from it. The driver reads a piece as the parameter's C type, which need not be the source's:
+// a number's bytes sent for a character parameter are read by their length too.
 SQLLEN HeldBytes(BindBase& binding) {
   const VariantAbstract& value = binding.Value();
-  const SQLLEN capacity = value.GetVariantLength();
-  const int32_t length = value.GetStrLen(0);
+  // The buffer holds at least these bytes, and no buffer is larger than an SQLLEN can count.
+  const auto capacity = static_cast<SQLLEN>(value.GetVariantLength());
+  const int32_t length = IsFixedSize(binding.GetCType(0)) ? SQL_NTS : value.GetStrLen(0);
   if (length == SQL_NTS) {
     const char* start = static_cast<const char*>(binding.GetBufferPointer());
     const void* end = std::memchr(start, '\0', static_cast<size_t>(capacity));
@@ -30,13 +36,11 @@ SQLLEN HeldBytes(BindBase& binding) {
   return std::clamp<SQLLEN>(length, 0, capacity);
 }
 
-// The length that goes with a piece: 0 asks for the value's own, and a length beyond the value
-// is cut to it. Fixed-size C types carry their size in the type, so their length goes as given
-// (the driver looks only at SQL_NULL_DATA and the like there).
+// The length that goes with a piece: 0 asks for the value's own (nothing more for a fixed-size
+// value, whose type says its size), SQL_NTS for what lies before a terminator, and a length
+// beyond the value is cut to it. Other negative words (SQL_NULL_DATA and the like) go as given.
 SQLLEN PieceLength(BindBase& binding, int32_t requested) {
-  const int16_t cType = binding.GetCType(0);
-  if (cType != SQL_C_CHAR && cType != SQL_C_BINARY)
-    return requested == 0 ? binding.Value().GetStrLen(0) : requested;
+  if (requested == 0 && IsFixedSize(binding.GetCType(0))) return binding.Value().GetStrLen(0);
   const SQLLEN held = HeldBytes(binding);
   if (requested == 0 || requested == SQL_NTS) return held;
   return requested > held ? held : requested;

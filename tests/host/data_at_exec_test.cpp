@@ -107,6 +107,34 @@ TEST_P(DataAtExecution, AWholeExchangeDesignatesEachBoundSourceAndSendsItsPieces
   EXPECT_EQ(Plain().Query("SELECT b FROM t"), Plain().Query("SELECT b FROM r"));
 }
 
+TEST_P(DataAtExecution, APieceOfAnotherKindIsReadNoFurtherThanItsOwnBytes) {
+  // The driver reads each piece as the parameter's C type (characters here), by the length it is
+  // given: a longint's piece holds 4 bytes, whatever length the program asks for.
+  Plain().Exec("CREATE TABLE t (a " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  SetVar("text", host::TextValue(Host().Handles(), ""));
+  SetVar("total", host::LongintValue(LenDataAtExec(6)));
+  SetVar("abcd", host::LongintValue(0x64636261));  // 'a' 'b' 'c' 'd' in its bytes
+  SetVar("ef", host::LongintValue(0x6665));        // 'e' 'f', then NULs
+  SetVar("which", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, Ptr("text"), Ptr("total"), 20), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_NEED_DATA);
+  Trace();
+  const struct {
+    const char* source;
+    int32_t requested;
+    const char* sent;
+  } pieces[] = {{"abcd", 100000, "4"}, {"ef", SQL_NTS, "2"}};
+  for (const auto& piece : pieces) {
+    EXPECT_EQ(PutData(stmt, Ptr(piece.source), piece.requested), SQL_SUCCESS) << piece.source;
+    EXPECT_EQ(PutLength(), piece.sent) << piece.source;
+  }
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"abcdef"}}));
+}
+
 TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCall) {
   SetVar("somewhere", host::LongintValue(0));
   SetVar("text", host::TextValue(Host().Handles(), "text"));
