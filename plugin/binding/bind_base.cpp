@@ -79,6 +79,11 @@ bool BindBase::Allocate() {
 }
 
 int16_t BindBase::UpdateIndicator() {
+  // SQL_NTS has the driver look for a NUL in the row, which only a string's slot is sure to hold:
+  // a text fills its slot without one (and a shorter text leaves an earlier one's bytes behind
+  // it). Any other row goes with the length the wrapper knows.
+  if (!value_->TerminatesRows())
+    std::replace(indicators_.get(), indicators_.get() + rowCount_, SQLLEN{SQL_NTS}, SQLLEN{0});
   value_->FillStrLens(indicators_.get(), rowCount_);
   // A length the host's indicator announced beyond what a row's buffer holds would have the
   // driver read past the buffer: it goes on as the bytes the row has. Special words (NULL, NTS,

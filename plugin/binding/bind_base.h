@@ -39,8 +39,9 @@ class BindBase {
 
   // True on failure.
   bool Allocate();
-  // Every indicator entry that is exactly 0 gets the wrapper's length of its row; a length beyond
-  // the bytes a row's buffer holds is cut to them. Always 0.
+  // Every indicator entry that is exactly 0, or SQL_NTS for a row that holds no terminator, gets
+  // the wrapper's length of its row; a length beyond the bytes a row's buffer holds is cut to
+  // them. Always 0.
   int16_t UpdateIndicator();
 
   // Buffer to host: the indicator variable first, then the value. 0, or the first non-zero

@@ -11,6 +11,8 @@ void VariantAbstract::FillStrLens(SQLLEN* entries, int64_t rowCount) const {
     if (entries[row] == 0) entries[row] = GetStrLen(row);
 }
 
+bool VariantAbstract::TerminatesRows() const { return false; }
+
 int16_t VariantAbstract::MapToCType() const { return 0; }
 
 int16_t VariantAbstract::MapToSQLDataType() const { return 0; }

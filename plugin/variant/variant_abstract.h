@@ -48,6 +48,9 @@ class VariantAbstract {
   // GetStrLen of each row whose entry is 0, stored in that entry: one pass over the rows, so that
   // a wrapper reads the host's value once for all of them.
   virtual void FillStrLens(SQLLEN* entries, int64_t rowCount) const;
+  // Whether every row that UpdateBuffer writes ends with a NUL inside the row (strings do), so
+  // that SQL_NTS may stand for its length.
+  virtual bool TerminatesRows() const;
   virtual int16_t MapToCType() const;
   virtual int16_t MapToSQLDataType() const;
   // Rewrites the host pointer record so that it designates the wrapped variable or field.

@@ -14,6 +14,7 @@ class VariantField : public VariantAbstract {
   int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
   int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
   int32_t GetStrLen(int64_t row) const override;
+  bool TerminatesRows() const override;
   int64_t PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;

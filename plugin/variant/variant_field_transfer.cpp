@@ -127,6 +127,8 @@ int32_t VariantField::GetStrLen(int64_t) const {
   }
 }
 
+bool VariantField::TerminatesRows() const { return kind == fieldString; }
+
 int64_t VariantField::PresentVariantLength() const {
   int32_t present = 0;
   switch (kind) {

@@ -23,6 +23,7 @@ class VariantVar : public VariantAbstract {
   int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
   int32_t GetStrLen(int64_t row) const override;
   void FillStrLens(SQLLEN* entries, int64_t rowCount) const override;
+  bool TerminatesRows() const override;
   int64_t PresentVariantLength() const override;
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;

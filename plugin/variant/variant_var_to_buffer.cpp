@@ -119,6 +119,8 @@ void VariantVar::FillStrLens(SQLLEN* entries, int64_t rowCount) const {
     if (entries[row] == 0) entries[row] = StrLenOf(current, row);
 }
 
+bool VariantVar::TerminatesRows() const { return kind == kindString || kind == kindArrayString; }
+
 int32_t VariantVar::StrLenOf(const PA_Variable& current, int64_t row) const {
   if (IsRowArray() && row >= PresentRows(current, row + 1)) return SQL_NULL_DATA;
   const int32_t element = static_cast<int32_t>(row + 1);

@@ -146,6 +146,28 @@ TEST_P(Parameters, APreparedInsertSendsEachTextWholeWithoutAnIndicator) {
             (Rows{{"fives", "5"}, {"twelve chars", "12"}, {"thr", "3"}}));
 }
 
+TEST_P(Parameters, ATextWithAnNtsIndicatorGoesWithTheLengthOfItsOwnCharacters) {
+  // A text fills its slot without a terminator: the driver must not look for one, neither past
+  // a slot of 16000 characters nor in what a longer text before it left in the slot.
+  Plain().Exec("CREATE TABLE t (n INTEGER, v " + Plain().ColumnType(SQL_LONGVARCHAR, 0) + ")");
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?, ?)"), SQL_SUCCESS);
+  SetVar("n", host::LongintValue(0));
+  SetVar("v", host::TextValue(Host().Handles(), ""));
+  SetVar("nts", host::LongintValue(SQL_NTS));
+  EXPECT_EQ(BindParam(stmt, 1, 0, 0, Ptr("n")), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 2, 0, SQL_LONGVARCHAR, Ptr("v"), Ptr("nts")), SQL_SUCCESS);
+  const std::vector<std::string> values = {"abcdefgh", "abc", std::string(16000, 'x')};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SetVar("n", host::LongintValue(static_cast<int32_t>(i)));
+    SetVar("v", host::TextValue(Host().Handles(), values[i]));
+    EXPECT_EQ(Execute(stmt), SQL_SUCCESS) << i;
+  }
+  EXPECT_EQ(Plain().Query("SELECT substr(v, 1, 8), length(v) FROM t ORDER BY n"),
+            (Rows{{"abcdefgh", "8"}, {"abc", "3"}, {"xxxxxxxx", "16000"}}));
+  EXPECT_EQ(Long("nts"), SQL_NTS);
+}
+
 TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name " + Plain().ColumnType(SQL_VARCHAR, 40) + ")");
   constexpr int32_t kRows = 100;
