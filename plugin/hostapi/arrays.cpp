@@ -243,8 +243,8 @@ void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int
     std::memcpy(element, parts, sizeof parts);
 }
 
-void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string) {
-  if (ElementIn(array, kindArrayString, index) == nullptr || string == nullptr) return;
+bool PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string) {
+  if (ElementIn(array, kindArrayString, index) == nullptr || string == nullptr) return false;
   // Converted first: the host may move the unlocked block during the conversion, so the
   // element's address is taken only after it.
   uint8_t converted[256] = {0};
@@ -253,8 +253,9 @@ void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
   // An element holds S bytes, its length byte included: a longer string is cut to S - 1
   // characters rather than run into the next element or past the block.
   const int32_t size = PA_GetArrayStringSize(array);
-  if (element == nullptr || size <= 0) return;
-  CopyHostStringInto(converted, reinterpret_cast<uint8_t*>(element), static_cast<size_t>(size));
+  if (element == nullptr || size <= 0) return false;
+  return CopyHostStringInto(converted, reinterpret_cast<uint8_t*>(element),
+                            static_cast<size_t>(size));
 }
 
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length) {

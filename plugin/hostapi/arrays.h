@@ -36,7 +36,9 @@ void PA_SetLongintInArray(const PA_Variable& array, int32_t index, int32_t value
 void PA_SetRealInArray(const PA_Variable& array, int32_t index, double value);
 void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int16_t month,
                        int16_t year);
-void PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string);
+// False when the element does not hold the whole string: cut to the element's S - 1 characters,
+// or not stored at all.
+bool PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string);
 // False when nothing was stored (no such element, no bytes, or a text the host could not make):
 // the element keeps its old text.
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);

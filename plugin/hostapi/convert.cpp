@@ -55,20 +55,21 @@ void FromUserString(const char* string, uint8_t* hostBuffer) {
   PA_ConvertStrings(string, sUserStringKind, sUserCharSet, hostBuffer, 1, 0);
 }
 
-void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize) {
-  if (areaSize == 0) return;
+bool FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize) {
+  if (areaSize == 0) return false;
   // The host writes up to 256 bytes: let it write here, then keep what the area holds.
   uint8_t converted[256] = {0};
   FromUserString(string, converted);
-  CopyHostStringInto(converted, area, areaSize);
+  return CopyHostStringInto(converted, area, areaSize);
 }
 
-void CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize) {
-  if (areaSize == 0) return;
-  std::size_t length = hostString[0];
-  if (length > areaSize - 1) length = areaSize - 1;
+bool CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize) {
+  if (areaSize == 0) return false;
+  const std::size_t whole = hostString[0];
+  const std::size_t length = whole > areaSize - 1 ? areaSize - 1 : whole;
   area[0] = static_cast<uint8_t>(length);
   std::memcpy(area + 1, hostString + 1, length);
+  return length == whole;
 }
 
 int32_t ToUserText(PA_Handle handle, char* buffer) {

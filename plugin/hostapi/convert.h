@@ -18,9 +18,10 @@ void ToUserString(const uint8_t* hostString, char* buffer);
 void FromUserString(const char* string, uint8_t* hostBuffer);
 // The same into a host area of `areaSize` bytes (a field's string area, a string array's element):
 // a string longer than the area's areaSize - 1 characters is cut to fit, never written past it.
-void FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize);
+// False when it was cut.
+bool FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize);
 // Copies a length-prefixed host string into such an area, cut the same way. No host call.
-void CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize);
+bool CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize);
 
 // Byte count of a host text in the user character set; the bytes go to `buffer` unless it is
 // null. No terminator is appended. A null handle gives 0 and touches nothing.

@@ -114,11 +114,12 @@ uint8_t PA_GetBooleanField(int16_t table, int16_t field) {
   return static_cast<uint8_t>(ReadField(table, field).integer & 0xFF);
 }
 
-void PA_SetStringField(int16_t table, int16_t field, const char* string) {
+bool PA_SetStringField(int16_t table, int16_t field, const char* string) {
   HostCallBlock block = FieldCall(table, field);
   // The area holds 81 characters: a longer string is cut to them rather than written past it.
-  FromUserStringInto(string, block.string, sizeof block.string);
+  const bool whole = FromUserStringInto(string, block.string, sizeof block.string);
   WriteField(block);
+  return whole;
 }
 
 // The handle made for a text, BLOB or picture passes to the host with the write. When the host

@@ -20,7 +20,8 @@ int16_t PA_GetIntegerField(int16_t table, int16_t field);
 void PA_GetDateField(int16_t table, int16_t field, int16_t* day, int16_t* month, int16_t* year);
 uint8_t PA_GetBooleanField(int16_t table, int16_t field);
 
-void PA_SetStringField(int16_t table, int16_t field, const char* string);
+// False when the string was cut to the 81 characters of the call record's area.
+bool PA_SetStringField(int16_t table, int16_t field, const char* string);
 // False, and nothing written, when the host cannot make the value's handle from the bytes.
 bool PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length);
 bool PA_SetBlobField(int16_t table, int16_t field, const void* bytes, int32_t length);

@@ -61,8 +61,10 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, int64_t) {
   const char* const fixed = FixedRow(start, entry);
   switch (kind) {
     case fieldString:
-      // The string is cut at the reported length, but only where that lies inside the slot.
-      PA_SetStringField(table, field, StringRow(start, entry, lengths != nullptr).chars);
+      // The string is cut at the reported length, but only where that lies inside the slot. One
+      // longer than the host's area is stored cut, and says so.
+      if (!PA_SetStringField(table, field, StringRow(start, entry, lengths != nullptr).chars))
+        return kTransferDoesNotFit;
       break;
     case fieldReal:
       PA_SetRealField(table, field, ReadRow<double>(fixed));

@@ -64,9 +64,10 @@ class VariantVar : public VariantAbstract {
   // GetStrLen of `row` with the host's value already read.
   int32_t StrLenOf(const PA_Variable& current, int64_t row) const;
 
-  // False when a row could not be stored.
-  bool StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
-                     int64_t rowCount) const;
+  // A transfer status: refused when a row could not be stored, does not fit when one was stored
+  // cut to the host's element.
+  int16_t StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+                        int64_t rowCount) const;
 
   char scope;
   PA_Variable value;

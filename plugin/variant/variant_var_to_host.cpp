@@ -70,56 +70,62 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, int64_t rowCount) {
     default:
       // The arrays append; any other kind (a picture array included) is not transferred.
       if (!IsRowArray()) return kTransferRefused;
-      // Rows lost: what was stored still goes back, and the transfer fails.
-      if (!StoreAppended(current, buffer, lengths, rowCount)) status = kTransferRefused;
+      // Rows lost or cut: what was stored still goes back, and the transfer fails.
+      status = StoreAppended(current, buffer, lengths, rowCount);
       break;
   }
   WriteBack(current);
   return status;
 }
 
-bool VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
-                               int64_t rowCount) const {
+int16_t VariantVar::StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
+                                  int64_t rowCount) const {
+  const auto grown = [](bool all) { return all ? kTransferDone : kTransferRefused; };
   const int64_t stride = RowStride();
   auto rowOf = [&](int64_t row) { return RowAt(buffer, row, stride); };
   auto fixedOf = [&](int64_t row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
   switch (kind) {
     case kindArrayReal:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetRealInArray(current, index, ReadRow<double>(fixedOf(row)));
-      });
+      }));
     case kindArrayInteger:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetIntegerInArray(current, index, ReadRow<int16_t>(fixedOf(row)));
-      });
+      }));
     case kindArrayLongint:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetLongintInArray(current, index, ReadRow<int32_t>(fixedOf(row)));
-      });
+      }));
     case kindArrayBoolean:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetBooleanInArray(current, index, ReadBitRow(fixedOf(row)));
-      });
+      }));
     case kindArrayDate:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         const DayMonthYear date = ReadDateRow(fixedOf(row));
         PA_SetDateInArray(current, index, date.day, date.month, date.year);
-      });
+      }));
     case kindArrayText: {
       bool made = true;  // a text the host could not make is a row lost
       std::optional<TextArrayWriter> writer;  // made after the resize, which moves the block
-      const bool grown = AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      const bool all = AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         if (!writer) writer.emplace(current);
         const char* slot = rowOf(row);
         made = writer->Set(index, slot, StoredTextCount(slot, EntryOf(lengths, row), kTextSlot)) && made;
       });
-      return grown && made;
+      return grown(all && made);
     }
-    case kindArrayString:
-      return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
-        PA_SetStringInArray(current, index, StringRow(rowOf(row), EntryOf(lengths, row), false).chars);
+    case kindArrayString: {
+      bool whole = true;  // an element shorter than the string holds it cut
+      const bool all = AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+        const StringRow string(rowOf(row), EntryOf(lengths, row), false);
+        whole = PA_SetStringInArray(current, index, string.chars) && whole;
       });
+      if (!all) return kTransferRefused;
+      return whole ? kTransferDone : kTransferDoesNotFit;
+    }
     default:
-      return false;
+      return kTransferRefused;
   }
 }

@@ -208,6 +208,28 @@ TEST_P(Fetching, ColumnsBoundToFieldsAndIndicatorArraysSeeNulls) {
   EXPECT_EQ(host::TextElementOf(Host(), Var("names"), 1), "");
 }
 
+TEST_P(Fetching, StringsCutToTheHostsOwnSizesAreNotReportedAsSuccess) {
+  // The driver's 256-byte slot holds 200 characters whole: only the host's sizes cut them, a
+  // field's 81-character area and a string array's elements of 81 bytes (80 characters).
+  const std::string longer(200, 'x');
+  Table(2, Plain().ColumnType(SQL_VARCHAR, 200),
+        [&](int32_t id) { return id == 1 ? "'" + longer + "'" : std::string("'short'"); });
+  Host().Tables().AddField(2, 1, fieldString, 80);
+  SetVar("strings", host::StringArray(Host().Handles(), 81, {""}));
+  const int32_t stmt = AllocStmt();
+  for (void* target : {PointerToField(2, 1), Ptr("strings")}) {
+    EXPECT_EQ(BindCol(stmt, 1, target), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(stmt, "SELECT v FROM t ORDER BY id"), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(stmt), 11017);
+    EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);  // what fits is no failure
+    EXPECT_EQ(OnStatement(host::kODBC_SQLCloseCursor, stmt), SQL_SUCCESS);
+  }
+  EXPECT_EQ(Host().Tables().String(2, 1), "short");
+  ASSERT_EQ(Count("strings"), 2);
+  EXPECT_EQ(host::StringElementOf(Var("strings"), 1), longer.substr(0, 80));
+  EXPECT_EQ(host::StringElementOf(Var("strings"), 2), "short");
+}
+
 TEST_P(Fetching, AFetchWhoseValuesCannotReachTheHostIsNotReportedAsSuccess) {
   const int32_t stmt = Numbers(2);
   // The driver takes a picture array's binding, but no value reaches such an array.

@@ -140,7 +140,7 @@ TEST_F(ArrayBridge, StringArraysKeepTheirElementSizeAheadOfElementZero) {
   EXPECT_EQ(PA_GetArrayStringSize(array), 81);
   EXPECT_EQ(host::StringElementOf(array, 1), "first");
 
-  PA_SetStringInArray(array, 3, "caf\xE9");  // ANSI
+  EXPECT_TRUE(PA_SetStringInArray(array, 3, "caf\xE9"));  // ANSI
   const std::string block = Block(array);
   EXPECT_EQ(block.substr(245, 5), "\x04" "caf\x8E") << "element 3 starts at byte 245, in Mac Roman";
   char buffer[256];
@@ -150,10 +150,11 @@ TEST_F(ArrayBridge, StringArraysKeepTheirElementSizeAheadOfElementZero) {
   // A string longer than an element holds is cut to S - 1 characters: its neighbours and the end
   // of the block stay intact.
   PA_SetStringInArray(array, 4, "next");
-  PA_SetStringInArray(array, 3, std::string(200, 'x').c_str());
+  EXPECT_FALSE(PA_SetStringInArray(array, 3, std::string(200, 'x').c_str()));
   EXPECT_EQ(host::StringElementOf(array, 3), std::string(80, 'x'));
   EXPECT_EQ(host::StringElementOf(array, 4), "next");
-  PA_SetStringInArray(array, 10, std::string(200, 'y').c_str());
+  EXPECT_TRUE(PA_SetStringInArray(array, 6, std::string(80, 'z').c_str()));
+  EXPECT_FALSE(PA_SetStringInArray(array, 10, std::string(200, 'y').c_str()));
   EXPECT_EQ(host::StringElementOf(array, 10), std::string(80, 'y'));
   EXPECT_EQ(BlockSize(array), 893);
 

@@ -141,7 +141,7 @@ TEST_F(FieldBridge, BooleansAreTheLowByteOfA16BitValue) {
 }
 
 TEST_F(FieldBridge, StringsAreConvertedAndALongOneIsCutToTheArea) {
-  PA_SetStringField(kTable, kString, "Zo\xEB");  // ANSI
+  EXPECT_TRUE(PA_SetStringField(kTable, kString, "Zo\xEB"));  // ANSI
   EXPECT_EQ(sErrorCode, 0);
   EXPECT_EQ(Tables().String(kTable, kString), "Zoë");
 
@@ -152,9 +152,10 @@ TEST_F(FieldBridge, StringsAreConvertedAndALongOneIsCutToTheArea) {
 
   // 200 characters: the area takes 81 of them and nothing beyond it is written.
   const std::string longer(200, 'x');
-  PA_SetStringField(kTable, kString, (std::string(81, 'a') + longer).c_str());
+  EXPECT_FALSE(PA_SetStringField(kTable, kString, (std::string(81, 'a') + longer).c_str()));
   EXPECT_EQ(sErrorCode, 0);
   EXPECT_EQ(Tables().String(kTable, kString), std::string(81, 'a'));
+  EXPECT_TRUE(PA_SetStringField(kTable, kString, std::string(81, 'b').c_str()));
 }
 
 TEST_F(FieldBridge, TextsAreCopiedOutAndWrittenInAHandleTheHostTakes) {

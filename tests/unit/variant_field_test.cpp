@@ -133,22 +133,25 @@ TEST_F(VariantFieldTransfer, AStringIsCutAtTheReportedLengthOnlyInsideTheSlot) {
     std::string slot;
     SQLLEN entry;
     std::string stored;
+    int16_t status;
   } cases[] = {
-      {"a length inside the string", terminated, 5, "hello"},
-      {"a length past the terminator", terminated, 200, "hello world"},
-      {"NULL", terminated, SQL_NULL_DATA, ""},
-      {"no total", terminated, SQL_NO_TOTAL, "hello world"},
-      {"a length beyond the slot", terminated, 300, "hello world"},
-      // The terminator goes inside the slot; the field's own area then holds 81 characters.
-      {"no terminator, the slot's length", unterminated, 256, std::string(81, 'q')},
-      {"no terminator, the last position", unterminated, 255, std::string(81, 'q')},
+      {"a length inside the string", terminated, 5, "hello", kTransferDone},
+      {"a length past the terminator", terminated, 200, "hello world", kTransferDone},
+      {"NULL", terminated, SQL_NULL_DATA, "", kTransferDone},
+      {"no total", terminated, SQL_NO_TOTAL, "hello world", kTransferDone},
+      {"a length beyond the slot", terminated, 300, "hello world", kTransferDone},
+      // The terminator goes inside the slot; the field's own area then holds 81 characters of
+      // the 255, which is no whole value.
+      {"no terminator, the slot's length", unterminated, 256, std::string(81, 'q'), kTransferDoesNotFit},
+      {"no terminator, the last position", unterminated, 255, std::string(81, 'q'), kTransferDoesNotFit},
+      {"81 characters", unterminated, 81, std::string(81, 'q'), kTransferDone},
   };
   VariantField variant = Wrap(fieldString);
   for (const auto& c : cases) {
     BoundBuffers b(variant);  // exactly 256 bytes
     std::memcpy(b.data.get(), c.slot.data(), c.slot.size());
     b.lengths[0] = c.entry;
-    ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), 0) << c.label;
+    ASSERT_EQ(variant.Update(b.data.get(), b.lengths.get(), b.rows), c.status) << c.label;
     EXPECT_EQ(Tables().String(kTable, FieldOf(fieldString)), c.stored) << c.label;
   }
   BoundBuffers b(variant);
