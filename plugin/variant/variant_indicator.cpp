@@ -22,10 +22,12 @@ int16_t VariantIndicator::Update(void* buffer, SQLLEN*, int64_t rowCount) {
       PA_SetLongintVariable(&current, entry(0));
       break;
     case kindArrayLongint:
-      AppendRows(current, rowCount,
-                 [&](int32_t index, int64_t row) {
-                   PA_SetLongintInArray(current, index, entry(row));
-                 });
+      // An array the host does not let grow keeps its elements, and the value's rows must not go
+      // on without their markers.
+      if (!AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+            PA_SetLongintInArray(current, index, entry(row));
+          }))
+        return kTransferRefused;
       break;
     default:
       return kTransferRefused;

@@ -16,7 +16,8 @@ class VariantIndicator final : public VariantVar {
 
   // Buffer to host: the `rowCount` entries of the SQLLEN array `buffer` become the longint (its
   // first entry) or are appended to the longint array; `lengths` is not used. Special words
-  // survive; lengths beyond 32 bits saturate. 1 for a variable of any other kind.
+  // survive; lengths beyond 32 bits saturate. Refused for a variable of any other kind, and for
+  // an array the host does not let grow.
   int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
   // Host to buffer: the longint, or the array's present elements up to the row count,
   // sign-extended into the SQLLEN entries of `buffer`; rows past them get 0.

@@ -230,6 +230,27 @@ TEST_P(Fetching, StringsCutToTheHostsOwnSizesAreNotReportedAsSuccess) {
   EXPECT_EQ(host::StringElementOf(Var("strings"), 2), "short");
 }
 
+TEST_P(Fetching, AnIndicatorArrayTheHostDoesNotLetGrowFailsTheFetch) {
+  const int32_t stmt = Numbers(2);
+  // 16-bit values beside 32-bit markers: the host lets the values' block grow to 4 bytes (one
+  // element after element 0), not the markers' to 8.
+  SetVar("values", host::NewArray(Host().Handles(), kindArrayInteger, 0));
+  SetVar("nulls", host::NewArray(Host().Handles(), kindArrayLongint, 0));
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("values"), Ptr("nulls")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  Host().Handles().RefuseSizesAbove(4);
+  Host().ClearAlerts();
+  EXPECT_EQ(Fetch(stmt), 11007);
+  Host().Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"memory allocation failure"});
+  // Neither array grew: no value is left without its marker.
+  EXPECT_EQ(Count("nulls"), 0);
+  EXPECT_EQ(Count("values"), 0);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Count("nulls"), 1);
+  EXPECT_EQ(Count("values"), 1);
+}
+
 TEST_P(Fetching, AFetchWhoseValuesCannotReachTheHostIsNotReportedAsSuccess) {
   const int32_t stmt = Numbers(2);
   // The driver takes a picture array's binding, but no value reaches such an array.
