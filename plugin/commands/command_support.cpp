@@ -49,7 +49,8 @@ void OutputText::WriteTo(PluginBlock* block, int16_t index, int64_t reported) {
   } else if (reported > 0) {
     length = static_cast<int32_t>(reported);
   }
-  PA_SetTextParameter(block, index, bytes, length);
+  if (!PA_SetTextParameter(block, index, bytes, length))
+    Environment::GetEnvironment().SetLastError(kErrMemory);
 }
 
 SQLHDBC ResolveConnection(int32_t connectionID) {

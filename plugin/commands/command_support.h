@@ -65,7 +65,8 @@ class OutputText {
   // Hands the first `reported` bytes to text parameter `index`; a length below 0 means none. A
   // driver that truncates may report the whole length of what it had to give, beyond the
   // buffer: then what it wrote goes over, at most the 15999 bytes before the terminator, without
-  // the buffer's zero fill after it.
+  // the buffer's zero fill after it. A text the host cannot make raises 11007: the program must
+  // not take the empty parameter for the driver's answer.
   void WriteTo(PluginBlock* block, int16_t index, int64_t reported);
 
  private:

@@ -45,12 +45,14 @@ int32_t PA_GetTextParameter(PluginBlock* block, int16_t index, char* buffer) {
   return ToUserText(ReadText(block, index).handle, buffer);
 }
 
-void PA_SetTextParameter(PluginBlock* block, int16_t index, const char* bytes, int32_t length) {
+bool PA_SetTextParameter(PluginBlock* block, int16_t index, const char* bytes, int32_t length) {
   TextParameter text = ReadText(block, index);
   if (text.handle != nullptr) PA_DisposeHandle(text.handle);
   text.handle = FromUserText(bytes, &length);
-  text.length = static_cast<int16_t>(length);
+  const bool made = text.handle != nullptr || bytes == nullptr;
+  text.length = made ? static_cast<int16_t>(length) : int16_t{0};
   std::memcpy(Parameter(block, index), &text, sizeof text);
+  return made;
 }
 
 void PA_ReturnLong(PluginBlock* block, int32_t value) {

@@ -17,5 +17,6 @@ void PA_SetStringParameter(PluginBlock* block, int16_t index, const char* string
 // The text's byte count; the bytes go to `buffer` unless it is null. No terminator is added.
 int32_t PA_GetTextParameter(PluginBlock* block, int16_t index, char* buffer);
 // Replaces the text: releases the handle the record held, stores a new one made from the bytes.
-void PA_SetTextParameter(PluginBlock* block, int16_t index, const char* bytes, int32_t length);
+// False when the host could not make it: the parameter is then left empty.
+bool PA_SetTextParameter(PluginBlock* block, int16_t index, const char* bytes, int32_t length);
 void PA_ReturnLong(PluginBlock* block, int32_t value);

@@ -131,6 +131,25 @@ TEST_P(Diagnostics, RecordsOfAFailedStatementAreTheDriversAndThereIsNoSecond) {
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
 }
 
+TEST_P(Diagnostics, AMessageTheHostCannotMakeIsAFailureNotAnEmptyMessage) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  SQLHSTMT plain = PlainFailed(kFailing);
+  const Record first = PlainRecord(SQL_HANDLE_STMT, plain, 1);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  ASSERT_GT(first.message.size(), 1u);
+  // The host has no room for a text of the message's length.
+  Host().Handles().RefuseSizesAbove(static_cast<int32_t>(first.message.size()) - 1);
+  Host().ClearAlerts();
+  const Record refused = DiagRec(SQL_HANDLE_STMT, stmt, 1);
+  Host().Handles().RefuseSizesAbove(-1);
+  EXPECT_EQ(refused.result, 11007);
+  EXPECT_EQ(refused.message, "");
+  EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"memory allocation failure"});
+  // The record is still the driver's to read.
+  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 1), first);
+}
+
 TEST_P(Diagnostics, ConnectionAndEnvironmentRecords) {
   const int32_t connection = AllocConnect();
   EXPECT_EQ(Connect(connection, "NoSuchSource"), SQL_ERROR);
