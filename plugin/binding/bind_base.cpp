@@ -110,6 +110,11 @@ int16_t BindBase::UpdateBuffer() {
   return UpdateIndicator();
 }
 
+int16_t BindBase::UpdateBufferAnew() {
+  if (!indicator_) std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
+  return BindBase::UpdateBuffer();
+}
+
 void* BindBase::GetBufferPointer() { return data_.get(); }
 
 int16_t BindBase::GetCType(int16_t) { return value_->MapToCType(); }

@@ -49,6 +49,11 @@ class BindBase {
   virtual int16_t UpdateVar();
   // Host to buffer, the same way round.
   virtual int16_t UpdateBuffer();
+  // UpdateBuffer for a value the driver is about to read as the host has it now: without an
+  // indicator variable every length entry is computed again from the present value, since one
+  // kept from an earlier fetch or execution would cut a longer value, send stale bytes after a
+  // shorter one, or send a NULL the program has no way to undo.
+  int16_t UpdateBufferAnew();
   virtual void* GetBufferPointer();
   // The C type to declare for the data buffer; the argument is an SQL type.
   virtual int16_t GetCType(int16_t sqlType);

@@ -1,7 +1,5 @@
 #include "binding/bind_param.h"
 
-#include <algorithm>
-
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -23,8 +21,7 @@ std::unique_ptr<BindParam> BindParam::NewBindParam(PointerBlock* value, PointerB
 
 int16_t BindParam::UpdateBuffer() {
   if (paramType == kOutput) return 0;
-  if (!HasIndicatorVariable()) std::fill_n(Indicators(), RowCount(), SQLLEN{0});
-  return BindBase::UpdateBuffer();
+  return UpdateBufferAnew();
 }
 
 int16_t BindParam::UpdateVar() {

@@ -15,9 +15,7 @@ class BindParam : public BindBase {
             int32_t bindNumber)
       : BindBase(value, indicator), number(bindNumber), paramType(type) {}
 
-  // Not for output parameters. Without an indicator variable every length entry is computed
-  // again from the present value: a length kept from an earlier execution would cut a longer
-  // value, or send stale bytes after a shorter one.
+  // Not for output parameters; the lengths afresh (UpdateBufferAnew).
   int16_t UpdateBuffer() override;
   // Only for output and input-output parameters.
   int16_t UpdateVar() override;

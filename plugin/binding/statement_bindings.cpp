@@ -127,7 +127,7 @@ int16_t Statement::UpdateBindVar() {
 }
 
 int16_t Statement::UpdateBindVarBuffer() {
-  return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateBuffer(); });
+  return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateBufferAnew(); });
 }
 
 int16_t Statement::UpdateParamIn() {

@@ -143,7 +143,8 @@ void ODBC_SQLSetPos(PluginBlock* block) {
   const auto lockType = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 4));
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  if (operation == SQL_UPDATE && !SendColumns(*statement)) return ReportResult(block, SQL_SUCCESS);
+  if ((operation == SQL_UPDATE || operation == SQL_ADD) && !SendColumns(*statement))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLSetPos(statement->Handle(), row, static_cast<SQLUSMALLINT>(operation), lockType);
   if (operation == SQL_REFRESH) RaiseTransferFailure(statement->UpdateBindVar());

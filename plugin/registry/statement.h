@@ -61,7 +61,7 @@ class Statement {
   // Refresh cycles: each walks one list from the front and stops at the first binding whose
   // transfer fails, returning that transfer's status (0 when all were refreshed).
   int16_t UpdateBindVar();        // columns, buffer to host
-  int16_t UpdateBindVarBuffer();  // columns, host to buffer
+  int16_t UpdateBindVarBuffer();  // columns, host to buffer, lengths afresh without indicators
   int16_t UpdateParamIn();        // input and input-output parameters, host to buffer
   int16_t UpdateParamOut();       // output and input-output parameters, buffer to host
   int16_t UpdateStmtBindVar();    // attribute targets, buffer to host

@@ -297,24 +297,60 @@ class PositionedUpdates : public Fetching {
   Answers PlainUpdateThenRefresh() {
     Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, v INTEGER)");
     Plain().Exec("INSERT INTO r VALUES (1, 10), (2, 20), (3, 30)");
-    SQLHSTMT plain = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
-    SQLSetStmtAttr(plain, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
     Answers answers{};
-    answers.concurrency = SQLSetStmtAttr(plain, SQL_ATTR_CONCURRENCY,
-                                         reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
-    SQLLEN lengths[2] = {0, 0};
-    SQLBindCol(plain, 1, SQL_C_SLONG, &answers.id, 0, &lengths[0]);
-    SQLBindCol(plain, 2, SQL_C_SLONG, &answers.v, 0, &lengths[1]);
-    SQLCHAR select[] = "SELECT id, v FROM r ORDER BY id";
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(plain, select, SQL_NTS)));
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(plain)));
-    answers.v = 99;
+    SQLINTEGER values[2] = {0, 0};
+    SQLHSTMT plain = PlainOnFirstRow("r", values, answers.concurrency);
+    values[1] = 99;
     EXPECT_EQ(SQLSetPos(plain, 1, SQL_UPDATE, SQL_LOCK_NO_CHANGE), SQL_SUCCESS);
     EXPECT_EQ(SQLSetPos(plain, 1, SQL_REFRESH, SQL_LOCK_NO_CHANGE), SQL_SUCCESS);
+    answers.id = values[0];
+    answers.v = values[1];
     SQLFreeHandle(SQL_HANDLE_STMT, plain);
     return answers;
   }
+  // The plug-in's statement as the plain one: a static cursor asked for SQL_CONCUR_LOCK (answered
+  // as plain ODBC was), columns id and v of t bound to the variables "id" and "v", executed.
+  void OpenForUpdates(int32_t stmt, SQLRETURN concurrency) {
+    EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+    EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), concurrency);
+    EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+    EXPECT_EQ(BindCol(stmt, 2, Ptr("v")), SQL_SUCCESS);
+    EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  }
+  // Whether the driver adds a row with SQLSetPos(SQL_ADD), the ODBC 2 way, through plain ODBC.
+  bool PlainSetPosAdds() {
+    Plain().Exec("CREATE TABLE a (id INTEGER PRIMARY KEY, v INTEGER)");
+    Plain().Exec("INSERT INTO a VALUES (1, 10)");
+    SQLINTEGER values[2] = {0, 0};
+    SQLRETURN concurrency = SQL_SUCCESS;
+    SQLHSTMT plain = PlainOnFirstRow("a", values, concurrency);
+    values[0] = 2;
+    const bool adds = SQL_SUCCEEDED(SQLSetPos(plain, 1, SQL_ADD, SQL_LOCK_NO_CHANGE)) &&
+                      Plain().Query("SELECT v FROM a WHERE id = 2").size() == 1;
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    return adds;
+  }
+
+ private:
+  // A plain statement with a static cursor on `table (id, v)`, asked for SQL_CONCUR_LOCK (the
+  // driver's answer goes to `concurrency`), both columns bound to `values`, on its first row.
+  // The caller frees it; `values` must outlive it.
+  SQLHSTMT PlainOnFirstRow(const std::string& table, SQLINTEGER (&values)[2],
+                           SQLRETURN& concurrency) {
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    SQLSetStmtAttr(plain, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    concurrency = SQLSetStmtAttr(plain, SQL_ATTR_CONCURRENCY,
+                                 reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
+    SQLBindCol(plain, 1, SQL_C_SLONG, &values[0], 0, &lengths_[0]);
+    SQLBindCol(plain, 2, SQL_C_SLONG, &values[1], 0, &lengths_[1]);
+    std::string select = "SELECT id, v FROM " + table + " ORDER BY id";
+    EXPECT_TRUE(
+        SQL_SUCCEEDED(SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(select.data()), SQL_NTS)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(plain)));
+    return plain;
+  }
+  SQLLEN lengths_[2] = {0, 0};
 };
 INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(PositionedUpdates);
 
@@ -323,11 +359,7 @@ TEST_P(PositionedUpdates, SendTheHostValuesAndRefreshesBringTheRowBack) {
   const int32_t stmt = Numbers(3);
   SetVar("id", host::LongintValue(0));
   SetVar("v", host::LongintValue(0));
-  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
-  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), plain.concurrency);
-  EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
-  EXPECT_EQ(BindCol(stmt, 2, Ptr("v")), SQL_SUCCESS);
-  EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  OpenForUpdates(stmt, plain.concurrency);
   EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
 
   SetVar("v", host::LongintValue(99));
@@ -354,6 +386,47 @@ TEST_P(PositionedUpdates, SendTheHostValuesAndRefreshesBringTheRowBack) {
             (std::vector<std::vector<std::string>>{{"70"}}));
   EXPECT_EQ(Bulk(stmt, SQL_UPDATE_BY_BOOKMARK), SQL_ERROR);
   EXPECT_EQ(Long("v"), 70);
+}
+
+TEST_P(PositionedUpdates, ColumnsWithoutAnIndicatorGoWithTheLengthsOfTheHostsPresentValues) {
+  const Answers plain = PlainUpdateThenRefresh();
+  const bool setPosAdds = PlainSetPosAdds();
+  Table(2, Plain().ColumnType(SQL_VARCHAR, 20),
+        [](int32_t id) { return std::string(id == 1 ? "'one'" : "NULL"); });
+  const int32_t stmt = AllocStmt();
+  SetVar("id", host::LongintValue(0));
+  SetVar("v", host::TextValue(Host().Handles(), ""));
+  SetVar("marker", host::LongintValue(0));
+  OpenForUpdates(stmt, plain.concurrency);
+  const auto stored = [&](int32_t id) {
+    return Plain().Query("SELECT v FROM t WHERE id = " + std::to_string(id));
+  };
+  // Longer than the fetched value, then after a NULL: neither the fetched length nor the NULL
+  // marker is what the program sends.
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  SetVar("v", host::TextValue(Host().Handles(), "ONE-TWO-THREE"));
+  EXPECT_EQ(SetPos(stmt, 1, SQL_UPDATE), SQL_SUCCESS);
+  EXPECT_EQ(stored(1), (std::vector<std::vector<std::string>>{{"ONE-TWO-THREE"}}));
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  SetVar("v", host::TextValue(Host().Handles(), "two"));
+  EXPECT_EQ(SetPos(stmt, 1, SQL_UPDATE), SQL_SUCCESS);
+  EXPECT_EQ(stored(2), (std::vector<std::vector<std::string>>{{"two"}}));
+  SetVar("id", host::LongintValue(7));
+  SetVar("v", host::TextValue(Host().Handles(), "seventy-seven"));
+  EXPECT_EQ(Bulk(stmt, SQL_ADD), SQL_SUCCESS);
+  EXPECT_EQ(stored(7), (std::vector<std::vector<std::string>>{{"seventy-seven"}}));
+  if (setPosAdds) {
+    SetVar("id", host::LongintValue(8));
+    SetVar("v", host::TextValue(Host().Handles(), "eighty-eight"));
+    EXPECT_EQ(SetPos(stmt, 1, SQL_ADD), SQL_SUCCESS);
+    EXPECT_EQ(stored(8), (std::vector<std::vector<std::string>>{{"eighty-eight"}}));
+  }
+  // With an indicator variable, its entries stand: here a NULL.
+  EXPECT_EQ(BindCol(stmt, 2, Ptr("v"), Ptr("marker")), SQL_SUCCESS);
+  SetVar("id", host::LongintValue(9));
+  SetVar("marker", host::LongintValue(SQL_NULL_DATA));
+  EXPECT_EQ(Bulk(stmt, SQL_ADD), SQL_SUCCESS);
+  EXPECT_EQ(stored(9), (std::vector<std::vector<std::string>>{{"NULL"}}));
 }
 
 }  // namespace
