@@ -136,6 +136,8 @@ TEST_P(Diagnostics, AMessageTheHostCannotMakeIsAFailureNotAnEmptyMessage) {
   ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
   SQLHSTMT plain = PlainFailed(kFailing);
   const Record first = PlainRecord(SQL_HANDLE_STMT, plain, 1);
+  // What reading it once more gives: iODBC hands a driver's record out once.
+  const Record again = PlainRecord(SQL_HANDLE_STMT, plain, 1);
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
   ASSERT_GT(first.message.size(), 1u);
   // The host has no room for a text of the message's length.
@@ -146,8 +148,8 @@ TEST_P(Diagnostics, AMessageTheHostCannotMakeIsAFailureNotAnEmptyMessage) {
   EXPECT_EQ(refused.result, 11007);
   EXPECT_EQ(refused.message, "");
   EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"memory allocation failure"});
-  // The record is still the driver's to read.
-  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 1), first);
+  // The refused read was the driver manager's first, as plain ODBC's second shows.
+  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 1), again);
 }
 
 TEST_P(Diagnostics, ConnectionAndEnvironmentRecords) {
