@@ -2,11 +2,12 @@
 // parameter count, and every plug-in error code with its message, so the page cannot drift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/command_list.h"
 #include "registry/error_codes.h"
@@ -31,27 +32,59 @@ const Command kCommands[] = {
 #undef ZORVAN_COMMAND_ROW
 };
 
+// The page's table rows, each split into its cells ("| a | b |" gives a, b).
+std::vector<std::vector<std::string>> TableRows(const std::string& page) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 2 || line.front() != '|' || line.back() != '|') continue;
+    std::vector<std::string> cells;
+    std::size_t from = 1;
+    for (std::size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1) {
+      std::string cell = line.substr(from, bar - from);
+      const auto first = cell.find_first_not_of(' ');
+      const auto last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The summary table's rows: name -> (number, parameter count).
 std::map<std::string, std::pair<int, int>> SummaryRows(const std::string& page) {
   std::map<std::string, std::pair<int, int>> rows;
-  const std::regex row(R"(\n\| (\d+) \| `(ODBC_\w+)` \| (\d+) \|)");
-  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
-    rows[(*it)[2]] = {std::stoi((*it)[1]), std::stoi((*it)[3])};
+  for (const auto& cells : TableRows(page)) {
+    if (cells.size() < 3 || !IsNumber(cells[0]) || !IsNumber(cells[2])) continue;
+    const std::string& name = cells[1];
+    if (name.size() < 3 || name.front() != '`' || name.back() != '`') continue;
+    rows[name.substr(1, name.size() - 2)] = {std::stoi(cells[0]), std::stoi(cells[2])};
+  }
   return rows;
 }
 
 // The highest parameter number that a command's own row lists ("...; 4 pointer in: ...").
 int HighestParameterListed(const std::string& page, const Command& command) {
-  const std::regex row("\n\\| `" + std::string(command.name) + "` \\(" +
-                       std::to_string(command.number) + "\\) \\| ([^|]*) \\|");
-  std::smatch match;
-  if (!std::regex_search(page, match, row)) return -1;
-  const std::string parameters = match[1];
-  int highest = 1;  // the statement or connection ID a catalog row leaves implied
-  const std::regex item(R"((?:^|; )(\d+) )");
-  for (std::sregex_iterator it(parameters.begin(), parameters.end(), item), end; it != end; ++it)
-    highest = std::max(highest, std::stoi((*it)[1]));
-  return highest;
+  const std::string title =
+      "`" + std::string(command.name) + "` (" + std::to_string(command.number) + ")";
+  for (const auto& cells : TableRows(page)) {
+    if (cells.size() < 2 || cells[0] != title) continue;
+    int highest = 1;  // the statement or connection ID a catalog row leaves implied
+    std::istringstream items(cells[1]);
+    for (std::string item; std::getline(items, item, ';');) {
+      const auto first = item.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      const auto space = item.find(' ', first);
+      const std::string number = item.substr(first, space - first);
+      if (IsNumber(number)) highest = std::max(highest, std::stoi(number));
+    }
+    return highest;
+  }
+  return -1;
 }
 
 TEST(Reference, ListsEveryCommandWithItsNumberAndParameters) {
@@ -71,10 +104,13 @@ TEST(Reference, ListsEveryCommandWithItsNumberAndParameters) {
 
 TEST(Reference, ListsEveryPluginErrorCodeWithItsMessage) {
   const std::string page = Reference();
-  const std::regex row("\n\\| (\\d{5}) \\| \"([^\"]*)\" \\|");
   std::map<int32_t, std::string> listed;
-  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
-    listed[std::stoi((*it)[1])] = (*it)[2];
+  for (const auto& cells : TableRows(page)) {
+    if (cells.size() < 2 || cells[0].size() != 5 || !IsNumber(cells[0])) continue;
+    const std::string& message = cells[1];
+    if (message.size() < 2 || message.front() != '"' || message.back() != '"') continue;
+    listed[std::stoi(cells[0])] = message.substr(1, message.size() - 2);
+  }
   for (int32_t code = 11000; code < 12000; ++code) {
     const char* message = PluginErrorMessage(code);
     const auto entry = listed.find(code);
