@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "binding/transfer_status.h"
+#include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
@@ -39,12 +40,12 @@ SQLRETURN BindInDriver(Statement& statement, AddTo<Binding> add, TakeFrom<Bindin
 }
 
 // The statement of parameter 1, when the driver may fill or read as many rows of every bound
-// column as the row array size says; null with the error raised otherwise.
+// column and held target as the row set size says, the targets it reads sent; null with the
+// error raised otherwise.
 Statement* StatementForRows(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return nullptr;
-  if (!FitsBoundRows(statement->Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement->ColumnRowsBound()))
-    return nullptr;
+  if (!ReadyForRows(*statement, RowUse::kColumns)) return nullptr;
   return statement;
 }
 
@@ -157,9 +158,17 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   if ((operation == SQL_ADD || operation == SQL_UPDATE_BY_BOOKMARK) && !SendColumns(*statement))
     return ReportResult(block, SQL_SUCCESS);
+  // The driver reads the rows' bookmarks from the bookmark column: the program's, never those of
+  // the last fetch; they are not copied back.
+  const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
+  if (byBookmark) {
+    const int16_t status = statement->UpdateBookmarkBuffer();
+    RaiseTransferFailure(status);
+    if (status != kTransferDone) return ReportResult(block, SQL_SUCCESS);
+  }
   const SQLRETURN rc = SQLBulkOperations(statement->Handle(), static_cast<SQLSMALLINT>(operation));
   if (operation == SQL_FETCH_BY_BOOKMARK) {
-    RaiseTransferFailure(statement->UpdateBindVar());
+    RaiseTransferFailure(statement->UpdateBindVarButBookmarks());
     RaiseTransferFailure(statement->UpdateStmtBindVar());
   }
   ReportResult(block, rc);

@@ -67,7 +67,7 @@ class AttributeTargets : public BridgeTest {
   SQLRETURN Hold(SQLINTEGER attribute, const std::string& name) {
     PointerBlock pointer = host::VariablePointer(name);
     const SQLHSTMT handle = stmt_;
-    return HoldConvertedTarget(*statement_, attribute, &pointer,
+    return HoldTarget(*statement_, attribute, &pointer,
                                [handle, attribute](SQLPOINTER address, SQLINTEGER length) {
                                  return SQLSetStmtAttr(handle, attribute, address, length);
                                });
