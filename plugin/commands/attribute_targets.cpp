@@ -120,13 +120,17 @@ bool GrowAttributeTargets(Statement& statement) {
   return true;
 }
 
-bool FitAttributeTargets(Statement& statement) {
+bool FitAttributeTargets(Statement& statement, RowUse use) {
   if (!GrowAttributeTargets(statement)) return false;
+  const SQLINTEGER sizeAttribute =
+      use == RowUse::kColumns ? SQL_ATTR_ROW_ARRAY_SIZE : SQL_ATTR_PARAMSET_SIZE;
   for (const TargetShape& shape : kShapes) {
-    if (shape.direction != ConvertedTarget::kDriverReads) continue;
+    if (shape.direction != ConvertedTarget::kDriverReads || shape.sizeAttribute != sizeAttribute)
+      continue;
     BindVar* target = statement.FindStmtBind(shape.attribute);
     if (target != nullptr && !Send(*target)) return false;
   }
+  if (use != RowUse::kColumns) return true;
   BindVar* bookmark = statement.FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
   return bookmark == nullptr || Send(*bookmark);
 }
@@ -136,5 +140,5 @@ bool ReadyForRows(Statement& statement, RowUse use) {
       use == RowUse::kColumns
           ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement.ColumnRowsBound())
           : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound());
-  return fits && FitAttributeTargets(statement);
+  return fits && FitAttributeTargets(statement, use);
 }

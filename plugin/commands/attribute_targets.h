@@ -33,7 +33,8 @@ enum class RowUse { kColumns, kParameters };
 bool ReadyForRows(Statement& statement, RowUse use);
 // Its part for the held targets: each status or operation array is given room for the present
 // row set or parameter set size (re-pointing the driver at a larger buffer), and the targets the
-// driver only reads (operations, the fetch bookmark) receive the host's present values.
-bool FitAttributeTargets(Statement& statement);
+// call's driver reads (row or parameter operations, the fetch bookmark) receive the host's
+// present values.
+bool FitAttributeTargets(Statement& statement, RowUse use);
 // Its first step alone, when the sizes changed: false, with 11018 raised, as above.
 bool GrowAttributeTargets(Statement& statement);

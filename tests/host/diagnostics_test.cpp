@@ -263,3 +263,37 @@ TEST_P(Diagnostics, StatementIdsAbove32767ReachTheirStatementAndItsDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(Diagnostics, ACharacterFieldIntoANumberIsRefusedAndANumberGivesItsLength) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  for (int32_t identifier : {SQL_DIAG_MESSAGE_TEXT, SQL_DIAG_SQLSTATE, SQL_DIAG_CLASS_ORIGIN}) {
+    SetVar("long", host::LongintValue(-77));
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, identifier, "long"), 11017) << identifier;
+    EXPECT_EQ(host::LongintOf(Var("long")), -77) << identifier;
+  }
+  // The record is still there to be read as characters.
+  SetVar("text", host::TextValue(Host().Handles(), ""));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, "text"), SQL_SUCCESS);
+  EXPECT_FALSE(host::TextOf(Host().Handles(), Var("text")).empty());
+
+  const struct {
+    int32_t record;
+    int32_t identifier;
+    int32_t length;
+  } numbers[] = {{0, SQL_DIAG_NUMBER, sizeof(SQLINTEGER)},
+                 {0, SQL_DIAG_RETURNCODE, sizeof(SQLRETURN)},
+                 {1, SQL_DIAG_NATIVE, sizeof(SQLINTEGER)}};
+  for (const auto& c : numbers) {
+    SetVar("long", host::LongintValue(-77));
+    SetVar("length", host::LongintValue(-77));
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, c.record, c.identifier, "long", "length"),
+              SQL_SUCCESS)
+        << c.identifier;
+    EXPECT_EQ(host::LongintOf(Var("length")), c.length) << c.identifier;
+  }
+}
+
+}  // namespace
