@@ -18,6 +18,7 @@ constexpr int32_t kUnsupportedAttribute = 11020;
 
 class AttributeForms : public BindingCommands {
  protected:
+  std::string Blob(const std::string& name) { return host::BlobOf(Host().Handles(), Var(name)); }
   void SetUp() override {
     BindingCommands::SetUp();
     Table(12, "VARCHAR(20)", [](int32_t id) { return "'v" + std::to_string(id) + "'"; });
@@ -172,6 +173,46 @@ TEST_P(AttributeForms, TheFetchBookmarkIsSentBeforeEachBookmarkFetchAndNeverCopi
   SetVar("target", host::LongintValue(12345));
   EXPECT_EQ(FetchScroll(stmt, SQL_FETCH_NEXT), SQL_SUCCESS);
   EXPECT_EQ(Long("target"), 12345);
+}
+
+TEST_P(AttributeForms, BookmarkOperationsActOnTheProgramsBookmarksNotTheLastFetchs) {
+  SQLUINTEGER bulk = 0;
+  SQLGetInfo(Plain().Connection(), SQL_STATIC_CURSOR_ATTRIBUTES1, &bulk, 0, nullptr);
+  const SQLUINTEGER needed = SQL_CA1_BULK_DELETE_BY_BOOKMARK | SQL_CA1_BULK_FETCH_BY_BOOKMARK;
+  if ((bulk & needed) != needed) GTEST_SKIP() << "the driver has no bookmark bulk operations";
+  const int32_t stmt = AllocStmt();
+  // Variable bookmarks are bytes: a BLOB with room for the driver's.
+  SetVar("mark", host::BlobValue(Host().Handles(), std::string(64, '\0')));
+  SetVar("id", host::LongintValue(-1));
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+  // The driver may take another concurrency that lets rows change (01S02).
+  ASSERT_TRUE(SQL_SUCCEEDED(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_ROWVER)));
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE), SQL_SUCCESS);
+  ASSERT_EQ(BindCol(stmt, 0, Ptr("mark")), SQL_SUCCESS);
+  ASSERT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "SELECT id FROM t ORDER BY id"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  const std::string first = Blob("mark");
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  const std::string second = Blob("mark");
+  ASSERT_NE(first, second);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(Long("id"), 3);
+  // The row of the second bookmark, whatever the last fetch left in the buffer.
+  SetVar("mark", host::BlobValue(Host().Handles(), second));
+  EXPECT_EQ(Bulk(stmt, SQL_FETCH_BY_BOOKMARK), SQL_SUCCESS);
+  EXPECT_EQ(Long("id"), 2);
+  EXPECT_EQ(Blob("mark"), second);
+  SetVar("mark", host::BlobValue(Host().Handles(), first));
+  EXPECT_EQ(Bulk(stmt, SQL_DELETE_BY_BOOKMARK), SQL_SUCCESS);
+  EXPECT_EQ(Blob("mark"), first);
+  OnStatement(host::kODBC_SQLCloseCursor, stmt);
+  const int32_t check = AllocStmt();
+  SetVar("left", host::LongintValue(-1));
+  ASSERT_EQ(BindCol(check, 1, Ptr("left")), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(check, "SELECT MIN(id) FROM t"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(check), SQL_SUCCESS);
+  EXPECT_EQ(Long("left"), 2);
 }
 
 }  // namespace
