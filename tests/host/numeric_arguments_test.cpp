@@ -120,10 +120,11 @@ TEST_P(NumericArguments, ASetterSendsTheNumberAtItsArgumentsWidthOrRefusesIt) {
       get->AddRaw(PointerTo("got"));
       EXPECT_EQ(get->Run(setter.getter), SQL_SUCCESS) << label;
       const double got = host::RealOf(Var("got"));
-      if (setter.onlyNonZero)
+      if (setter.onlyNonZero) {
         EXPECT_EQ(got != 0, limit.number != 0) << label;
-      else
+      } else {
         EXPECT_EQ(got, limit.number) << label;
+      }
     }
   }
 }
