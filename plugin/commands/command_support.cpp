@@ -71,7 +71,7 @@ SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
     SQLULEN size = 1;
     // A driver that cannot answer uses one row.
     if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, attribute, &size, 0, nullptr))) size = 1;
-    return size < 1 ? SQLULEN{1} : size;
+    return size < 1 ? static_cast<SQLULEN>(1) : size;
   };
   SQLULEN rows = asked(sizeAttribute);
   // The ODBC 2 row-set size sizes the same buffers for the calls that still follow it.

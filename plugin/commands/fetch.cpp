@@ -49,11 +49,12 @@ Statement* StatementForRows(PluginBlock* block) {
   return statement;
 }
 
-// The host values of the bound columns go into their buffers before the driver reads them; false,
-// with the error raised, when one could not be sent as it stands: the driver would write stale or
-// cut values into the row.
-bool SendColumns(Statement& statement) {
-  const int16_t status = statement.UpdateBindVarBuffer();
+// The host values of the bound columns (`send`: all, or the bookmarks alone) go into their
+// buffers before the driver reads them; false, with the error raised, when one could not be sent
+// as it stands: the driver would write stale or cut values into the row.
+bool SendColumns(Statement& statement,
+                 int16_t (Statement::*send)() = &Statement::UpdateBindVarBuffer) {
+  const int16_t status = (statement.*send)();
   RaiseTransferFailure(status);
   return status == kTransferDone;
 }
@@ -161,11 +162,8 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   // The driver reads the rows' bookmarks from the bookmark column: the program's, never those of
   // the last fetch; they are not copied back.
   const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
-  if (byBookmark) {
-    const int16_t status = statement->UpdateBookmarkBuffer();
-    RaiseTransferFailure(status);
-    if (status != kTransferDone) return ReportResult(block, SQL_SUCCESS);
-  }
+  if (byBookmark && !SendColumns(*statement, &Statement::UpdateBookmarkBuffer))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLBulkOperations(statement->Handle(), static_cast<SQLSMALLINT>(operation));
   if (operation == SQL_FETCH_BY_BOOKMARK) {
     RaiseTransferFailure(statement->UpdateBindVarButBookmarks());
