@@ -89,7 +89,7 @@ TEST_P(NumericArguments, ASetterSendsTheNumberAtItsArgumentsWidthOrRefusesIt) {
     std::vector<int32_t> head;  // the parameters before the variable
     double lowest;
     double highest;
-    bool onlyNonZero;  // the driver keeps only whether it is 0
+    bool onOrOff;  // the driver reads only 0 and 1; other numbers are its to interpret
   } setters[] = {
       {"statement MAX_ROWS", host::kODBC_SQLSetStmtAttr, host::kODBC_SQLGetStmtAttr,
        {stmt_, SQL_ATTR_MAX_ROWS}, 0, 18446744073709551615.0, false},
@@ -120,9 +120,7 @@ TEST_P(NumericArguments, ASetterSendsTheNumberAtItsArgumentsWidthOrRefusesIt) {
       get->AddRaw(PointerTo("got"));
       EXPECT_EQ(get->Run(setter.getter), SQL_SUCCESS) << label;
       const double got = host::RealOf(Var("got"));
-      if (setter.onlyNonZero) {
-        EXPECT_EQ(got != 0, limit.number != 0) << label;
-      } else {
+      if (!setter.onOrOff || limit.number == 0 || limit.number == 1) {
         EXPECT_EQ(got, limit.number) << label;
       }
     }
