@@ -5,6 +5,7 @@
 #include <new>
 
 #include "binding/buffer_limit.h"
+#include "binding/odbc_integer.h"
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -17,29 +18,6 @@ PointerStruct NoIndicator() {
   PointerStruct none{};
   none.kind = PointerStruct::kUnusable;
   return none;
-}
-
-bool IsNumericCType(int16_t cType) {
-  return cType == SQL_C_SLONG || cType == SQL_C_SSHORT || cType == SQL_C_DOUBLE ||
-         cType == SQL_C_BIT;
-}
-
-template <typename T>
-T Load(const unsigned char* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename T>
-void Store(unsigned char* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
-template <typename T>
-T Clamped(uint64_t value) {
-  const auto top = static_cast<uint64_t>(std::numeric_limits<T>::max());
-  return static_cast<T>(value > top ? top : value);
 }
 
 }  // namespace
@@ -57,7 +35,7 @@ std::unique_ptr<ConvertedTarget> ConvertedTarget::NewConvertedTarget(PointerBloc
         return std::make_unique<ConvertedTarget>(valueRecord, attribute, element, direction);
       });
   if (!target) return nullptr;
-  if (!IsNumericCType(target->Value().MapToCType())) {
+  if (!IsHostNumberType(target->Value().MapToCType())) {
     Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
     return nullptr;
   }
@@ -98,50 +76,39 @@ bool ConvertedTarget::AllocateRows(int32_t rows) {
   return true;
 }
 
+OdbcInteger ConvertedTarget::Layout() const {
+  // A word keeps its bits (a function table's flag masks); a count is held to the host's range.
+  if (element_ == kWord) return {kOdbcWord.width, false, true};
+  return kOdbcULen;
+}
+
 void ConvertedTarget::ToHostLayout(int32_t rows) {
   const VariantAbstract& wrapper = Value();
   const int16_t cType = wrapper.MapToCType();
+  const OdbcInteger layout = Layout();
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   for (int32_t row = 0; row < rows; ++row) {
-    const unsigned char* from = driver_.get() + static_cast<int64_t>(row) * element_;
-    const uint64_t word = element_ == kWord ? Load<SQLUSMALLINT>(from) : Load<SQLULEN>(from);
-    unsigned char* to = staging_.get() + row * stride;
-    switch (cType) {
-      case SQL_C_SLONG: Store(to, Clamped<int32_t>(word)); break;
-      case SQL_C_SSHORT:
-        // A word keeps its bits (a function table's flag masks); a count is capped.
-        Store(to, element_ == kWord ? static_cast<int16_t>(static_cast<uint16_t>(word))
-                                    : Clamped<int16_t>(word));
-        break;
-      case SQL_C_DOUBLE: Store(to, static_cast<double>(word)); break;
-      default: Store(to, static_cast<uint8_t>(word != 0)); break;
-    }
+    const int64_t value = LoadOdbc(driver_.get() + static_cast<int64_t>(row) * element_, layout);
+    OdbcToHost(value, layout, cType, staging_.get() + row * stride);
   }
 }
 
-void ConvertedTarget::ToDriverWidth(int32_t rows) {
+bool ConvertedTarget::ToDriverWidth(int32_t rows) {
   const VariantAbstract& wrapper = Value();
   const int16_t cType = wrapper.MapToCType();
+  const OdbcInteger layout = Layout();
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
+  int64_t value = 0;
+  // What the driver reads is checked row by row before any is written: it sees all of them or
+  // none. What it writes starts as the host's value where that fits, else 0.
+  if (direction_ == kDriverReads)
+    for (int32_t row = 0; row < rows; ++row)
+      if (!HostToOdbc(cType, staging_.get() + row * stride, layout, value)) return false;
   for (int32_t row = 0; row < rows; ++row) {
-    const unsigned char* from = staging_.get() + row * stride;
-    int64_t value = 0;
-    switch (cType) {
-      case SQL_C_SLONG: value = Load<int32_t>(from); break;
-      case SQL_C_SSHORT:
-        value = element_ == kWord ? Load<uint16_t>(from) : Load<int16_t>(from);
-        break;
-      case SQL_C_DOUBLE: value = static_cast<int64_t>(Load<double>(from)); break;
-      default: value = Load<uint8_t>(from) != 0; break;
-    }
-    // Neither words nor counts go below 0.
-    const uint64_t word = value < 0 ? 0 : static_cast<uint64_t>(value);
-    unsigned char* to = driver_.get() + static_cast<int64_t>(row) * element_;
-    if (element_ == kWord)
-      Store(to, Clamped<SQLUSMALLINT>(word));
-    else
-      Store(to, static_cast<SQLULEN>(word));
+    if (!HostToOdbc(cType, staging_.get() + row * stride, layout, value)) value = 0;
+    StoreOdbc(driver_.get() + static_cast<int64_t>(row) * element_, layout, value);
   }
+  return true;
 }
 
 int16_t ConvertedTarget::UpdateVar() {
@@ -152,6 +119,11 @@ int16_t ConvertedTarget::UpdateVar() {
 
 int16_t ConvertedTarget::UpdateBuffer() {
   if (const int16_t status = Value().UpdateBuffer(staging_.get(), capacity_)) return status;
-  ToDriverWidth(capacity_);
+  // A value the driver's word or count cannot hold (a fraction, 1e300, a negative) is refused:
+  // the driver's buffer keeps what it held.
+  if (!ToDriverWidth(capacity_)) {
+    Environment::GetEnvironment().SetLastError(kErrNumberOutOfRange);
+    return kTransferDoesNotFit;
+  }
   return 0;
 }

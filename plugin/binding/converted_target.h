@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "binding/bind_var.h"
+#include "binding/odbc_integer.h"
 #include "hostapi/odbc.h"
 
 class ConvertedTarget : public BindVar {
@@ -52,9 +53,11 @@ class ConvertedTarget : public BindVar {
  private:
   bool AllocateRows(int32_t rows);
   std::unique_ptr<unsigned char[]> NewDriverBuffer(int32_t capacity) const;
-  // Host layout <-> driver width, for the first `rows` rows.
+  // Host layout <-> driver width, for the first `rows` rows; false (nothing written) when a
+  // host value that the driver reads is no whole number its element can hold.
+  OdbcInteger Layout() const;
   void ToHostLayout(int32_t rows);
-  void ToDriverWidth(int32_t rows);
+  bool ToDriverWidth(int32_t rows);
 
   Element element_;
   Direction direction_;

@@ -1,69 +1,55 @@
 #include "binding/single_answer.h"
-#include "hostapi/odbc.h"
 
-#include <climits>
 #include <cstring>
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "a numeric answer is read from the start of its buffer: little-endian only"
-#endif
+#include "registry/environment.h"
+#include "registry/error_codes.h"
 
-namespace {
+bool ReadsANumber(const BindBase& binding) { return IsHostNumberType(binding.Value().MapToCType()); }
 
-int64_t ReadNumber(const unsigned char* bytes, AnswerShape shape) {
-  if (shape.sign == AnswerShape::kSigned) {
-    switch (shape.width) {
-      case 2: {
-        int16_t value = 0;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-      }
-      case 4: {
-        int32_t value = 0;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-      }
-      default:
-        break;
-    }
-  }
-  int64_t value = 0;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+bool TakesAnswer(const BindBase& binding, AnswerForm form) {
+  if (!form.characters || !ReadsANumber(binding)) return true;
+  Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+  return false;
 }
 
-}  // namespace
+SQLLEN AnswerRoom(const BindBase& binding) {
+  const SQLLEN slot = binding.ElementSize();
+  const SQLLEN whole = binding.BufferSize();
+  return slot > 0 && slot <= whole ? slot : whole;
+}
 
-int16_t DeliverAnswer(BindBase& binding, int64_t reportedLength, AnswerShape shape) {
-  auto* bytes = static_cast<unsigned char*>(binding.GetBufferPointer());
-  const int16_t cType = binding.Value().MapToCType();
-  // The buffer holds at least 16 bytes (BindBase), so the 8 bytes of any answer are inside it.
-  const int64_t number = ReadNumber(bytes, shape);
-  switch (cType) {
-    case SQL_C_SLONG: {
-      // The low 32 bits: a 32-bit flag mask keeps every flag.
-      const auto value = static_cast<int32_t>(static_cast<uint32_t>(number));
-      std::memcpy(bytes, &value, sizeof value);
-      break;
-    }
-    case SQL_C_SSHORT: {
-      const auto value = static_cast<int16_t>(static_cast<uint16_t>(number));
-      std::memcpy(bytes, &value, sizeof value);
-      break;
-    }
-    case SQL_C_DOUBLE: {
-      const auto value = static_cast<double>(number);
-      std::memcpy(bytes, &value, sizeof value);
-      break;
-    }
-    case SQL_C_BIT:
-      std::memset(bytes, 0, 8);
-      bytes[0] = number != 0;
-      break;
-    default:
-      // Characters and bytes: the transfer caps the reported length at the slot.
-      binding.Indicators()[0] = static_cast<SQLLEN>(reportedLength);
-      break;
-  }
+int16_t DeliverNumber(BindBase& binding, int64_t number, OdbcInteger layout) {
+  if (!ReadsANumber(binding)) return binding.UpdateVar();
+  void* buffer = binding.GetBufferPointer();
+  // The buffer holds at least 16 bytes, the widest host element being 8.
+  std::memset(buffer, 0, 8);
+  OdbcToHost(number, layout, binding.Value().MapToCType(), buffer);
   return binding.UpdateVar();
+}
+
+int16_t DeliverAnswer(BindBase& binding, int64_t reportedLength, AnswerForm form) {
+  if (ReadsANumber(binding)) {
+    if (form.characters) return kTransferDoesNotFit;
+    return DeliverNumber(binding, LoadOdbc(binding.GetBufferPointer(), form.layout), form.layout);
+  }
+  // Characters and bytes: the transfer caps the reported length at the slot.
+  binding.Indicators()[0] = static_cast<SQLLEN>(reportedLength);
+  return binding.UpdateVar();
+}
+
+bool NumberForDriver(BindBase& binding, OdbcInteger layout, SQLPOINTER& value) {
+  Environment& environment = Environment::GetEnvironment();
+  if (!ReadsANumber(binding)) {
+    environment.SetLastError(kErrValueDoesNotFit);
+    return false;
+  }
+  int64_t number = 0;
+  if (!HostToOdbc(binding.Value().MapToCType(), binding.GetBufferPointer(), layout, number)) {
+    environment.SetLastError(kErrNumberOutOfRange);
+    return false;
+  }
+  // An integer argument travels in the pointer's bits: SQLULEN and SQLLEN are pointer-wide.
+  value = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(number));
+  return true;
 }

@@ -130,6 +130,18 @@ int16_t Statement::UpdateBindVarBuffer() {
   return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateBufferAnew(); });
 }
 
+int16_t Statement::UpdateBookmarkBuffer() {
+  for (const auto& binding : bindVars)
+    if (binding->Number() == 0) return binding->UpdateBuffer();
+  return 0;
+}
+
+int16_t Statement::UpdateBindVarButBookmarks() {
+  return Refresh(bindVars, [](BindVar& binding) -> int16_t {
+    return binding.Number() == 0 ? kTransferDone : binding.UpdateVar();
+  });
+}
+
 int16_t Statement::UpdateParamIn() {
   return Refresh(params, [](BindParam& binding) { return binding.UpdateBuffer(); });
 }

@@ -1,13 +1,12 @@
 #include "commands/answer_into.h"
 
-#include <cstring>
-
-SQLPOINTER LeadingInteger(BindBase& binding) {
-  int32_t number = 0;
-  std::memcpy(&number, binding.GetBufferPointer(), sizeof number);
-  return reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(number));
-}
+#include <algorithm>
+#include <climits>
 
 SQLINTEGER ValueLength(const BindBase& binding) {
   return static_cast<SQLINTEGER>(binding.Value().GetStrLen(0));
+}
+
+SQLSMALLINT BufferLength16(SQLLEN room) {
+  return static_cast<SQLSMALLINT>(std::clamp<SQLLEN>(room, 0, SHRT_MAX));
 }

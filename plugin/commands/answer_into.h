@@ -1,6 +1,6 @@
 // The getters that hand one driver answer to a host variable (information, attributes, descriptor
-// fields): a short-lived binding on the pointer parameter, whose buffer and length go to the
-// driver once, and whose answer reaches the host whatever the driver returned.
+// fields), and the setters that send one host value: a short-lived binding on the pointer
+// parameter, whose buffer goes to the driver once.
 #pragma once
 
 #include <cstdint>
@@ -13,22 +13,25 @@
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 
-// `call(buffer, bufferLength, reportedLength)` makes the ODBC call; bufferLength is the wrapper's
-// element size (0 for a numeric kind), reportedLength an int64_t the call sets when the driver
-// reports a length. The binding is deleted before the command reports.
+// `call(buffer, bufferLength, reportedLength)` makes the ODBC call; bufferLength is the room the
+// driver may write (AnswerRoom), reportedLength an int64_t the call sets when the driver reports
+// a length. The answer, of `form`, reaches the host whatever the driver returned; a character
+// answer into a numeric variable is refused (11017) before the driver is called. The binding is
+// deleted before the command reports.
 template <typename Call>
-void AnswerInto(PluginBlock* block, int16_t pointerIndex, Call call, AnswerShape shape = {}) {
+void AnswerInto(PluginBlock* block, int16_t pointerIndex, AnswerForm form, Call call) {
   std::unique_ptr<BindBase> binding =
       BindBase::NewBindBase(PA_GetPointerParameter(block, pointerIndex), nullptr);
-  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  if (!binding || !TakesAnswer(*binding, form)) return ReportResult(block, SQL_SUCCESS);
   int64_t reported = 0;
-  const SQLRETURN rc = call(binding->GetBufferPointer(), binding->ElementSize(), reported);
-  RaiseTransferFailure(DeliverAnswer(*binding, reported, shape));
+  const SQLRETURN rc = call(binding->GetBufferPointer(), AnswerRoom(*binding), reported);
+  RaiseTransferFailure(DeliverAnswer(*binding, reported, form));
   ReportResult(block, rc);
 }
 
 // The setters: the host's value in a short-lived binding's buffer, given to `call(binding)`.
-// A value that cannot be sent as it stands is reported, and the driver is not called.
+// A value that cannot be sent as it stands is reported, and the driver is not called; so is
+// `call` answering SQL_SUCCESS with an error raised (a number out of range).
 template <typename Call>
 void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
   std::unique_ptr<BindBase> binding =
@@ -41,7 +44,8 @@ void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
   ReportResult(block, call(*binding));
 }
 
-// What a setter passes by value: the 32-bit integer at the start of the buffer.
-SQLPOINTER LeadingInteger(BindBase& binding);
 // The length a setter passes: the wrapper's length of its first row.
 SQLINTEGER ValueLength(const BindBase& binding);
+// A 16-bit buffer length for `room`: a larger room is offered as the most a 16-bit length can
+// say, never as a wrapped (negative or smaller) number.
+SQLSMALLINT BufferLength16(SQLLEN room);

@@ -5,6 +5,7 @@
 
 #include "binding/converted_target.h"
 #include "binding/transfer_status.h"
+#include "commands/command_support.h"
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -41,14 +42,32 @@ const TargetShape* ShapeOf(SQLINTEGER attribute) {
 // Rows the driver may use now; one when the driver cannot say.
 int32_t RowsOf(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
   if (sizeAttribute == 0) return 1;
-  SQLULEN size = 1;
-  if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, sizeAttribute, &size, 0, nullptr))) size = 1;
-  return static_cast<int32_t>(std::min<SQLULEN>(std::max<SQLULEN>(size, 1), INT32_MAX));
+  return static_cast<int32_t>(std::min<SQLULEN>(RowsInUse(handle, sizeAttribute), INT32_MAX));
+}
+
+// A target the driver only reads, in the host variable's own layout (the fetch bookmark): filled
+// from the host before every call that reads it, never copied back.
+class ReadOnlyTarget final : public BindVar {
+ public:
+  using BindVar::BindVar;
+  static std::unique_ptr<BindVar> NewReadOnlyTarget(PointerBlock* value, int32_t attribute) {
+    PointerStruct valueRecord{};
+    PointerStruct noIndicator{};
+    if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
+    return Complete(
+        [&] { return std::make_unique<ReadOnlyTarget>(valueRecord, noIndicator, attribute); });
+  }
+  int16_t UpdateVar() override { return 0; }
+};
+
+// Sends a target's host values into its buffer; false with the error raised when they cannot go.
+bool Send(BindVar& target) {
+  const int16_t status = target.UpdateBuffer();
+  RaiseTransferFailure(status);
+  return status == kTransferDone;
 }
 
 }  // namespace
-
-bool IsConvertedAttribute(SQLINTEGER attribute) { return ShapeOf(attribute) != nullptr; }
 
 SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
                       const GiveAddress& give) {
@@ -68,18 +87,20 @@ SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
   return rc;
 }
 
-SQLRETURN HoldConvertedTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* pointer,
-                              const GiveAddress& give) {
+SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* pointer,
+                     const GiveAddress& give) {
   const TargetShape* shape = ShapeOf(attribute);
-  if (shape == nullptr) return SQL_ERROR;
+  if (shape == nullptr) {
+    if (attribute != SQL_ATTR_FETCH_BOOKMARK_PTR) return SQL_ERROR;
+    // The driver reads the bookmark at later bookmark fetches.
+    std::unique_ptr<BindVar> bookmark = ReadOnlyTarget::NewReadOnlyTarget(pointer, attribute);
+    if (!bookmark || !Send(*bookmark)) return SQL_SUCCESS;
+    return HoldBinding(statement, std::move(bookmark), give);
+  }
   std::unique_ptr<ConvertedTarget> target = ConvertedTarget::NewConvertedTarget(
       pointer, attribute, shape->element, shape->direction,
       RowsOf(statement.Handle(), shape->sizeAttribute));
-  if (!target) return SQL_SUCCESS;
-  if (const int16_t status = target->UpdateBuffer()) {
-    RaiseTransferFailure(status);
-    return SQL_SUCCESS;
-  }
+  if (!target || !Send(*target)) return SQL_SUCCESS;
   return HoldBinding(statement, std::move(target), give);
 }
 
@@ -99,15 +120,25 @@ bool GrowAttributeTargets(Statement& statement) {
   return true;
 }
 
-bool FitAttributeTargets(Statement& statement) {
+bool FitAttributeTargets(Statement& statement, RowUse use) {
   if (!GrowAttributeTargets(statement)) return false;
+  const SQLINTEGER sizeAttribute =
+      use == RowUse::kColumns ? SQL_ATTR_ROW_ARRAY_SIZE : SQL_ATTR_PARAMSET_SIZE;
   for (const TargetShape& shape : kShapes) {
-    if (shape.direction != ConvertedTarget::kDriverReads) continue;
+    if (shape.direction != ConvertedTarget::kDriverReads || shape.sizeAttribute != sizeAttribute)
+      continue;
     BindVar* target = statement.FindStmtBind(shape.attribute);
-    if (target == nullptr) continue;
-    const int16_t status = target->UpdateBuffer();
-    RaiseTransferFailure(status);
-    if (status != kTransferDone) return false;
+    if (target != nullptr && !Send(*target)) return false;
   }
-  return true;
+  if (use != RowUse::kColumns) return true;
+  BindVar* bookmark = statement.FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
+  return bookmark == nullptr || Send(*bookmark);
+}
+
+bool ReadyForRows(Statement& statement, RowUse use) {
+  const bool fits =
+      use == RowUse::kColumns
+          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement.ColumnRowsBound())
+          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound());
+  return fits && FitAttributeTargets(statement, use);
 }

@@ -67,12 +67,22 @@ Statement* ResolveStatement(int32_t statementID) {
   return statement;
 }
 
+SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
+  const auto asked = [handle](SQLINTEGER attribute) {
+    SQLULEN size = 1;
+    // A driver that cannot answer uses one row.
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, attribute, &size, 0, nullptr))) size = 1;
+    return size < 1 ? static_cast<SQLULEN>(1) : size;
+  };
+  SQLULEN rows = asked(sizeAttribute);
+  // The ODBC 2 row-set size sizes the same buffers for the calls that still follow it.
+  if (sizeAttribute == SQL_ATTR_ROW_ARRAY_SIZE) rows = std::max(rows, asked(SQL_ROWSET_SIZE));
+  return rows;
+}
+
 bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound) {
   if (rowsBound == INT32_MAX) return true;  // nothing bound
-  SQLULEN size = 1;
-  // A driver that cannot answer uses one row.
-  if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, sizeAttribute, &size, 0, nullptr))) size = 1;
-  if (size <= static_cast<SQLULEN>(rowsBound)) return true;
+  if (RowsInUse(handle, sizeAttribute) <= static_cast<SQLULEN>(rowsBound)) return true;
   Environment::GetEnvironment().SetLastError(kErrTooManyRows);
   return false;
 }

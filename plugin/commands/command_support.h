@@ -85,6 +85,9 @@ Statement* ResolveStatement(int32_t statementID);
 // `rowsBound` rows: false, with 11018 raised, when it says more. The driver would otherwise write
 // or read past the buffers.
 bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound);
+// The rows the driver may use under the size attribute, at least 1; for the row array, the larger
+// of it and the ODBC 2 row-set size.
+SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute);
 
 // A count or length as a host longint: a value beyond its range becomes the nearest end.
 int32_t SaturatedLong(int64_t value);

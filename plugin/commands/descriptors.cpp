@@ -50,23 +50,36 @@ SQLINTEGER HeldAttributeOf(SQLSMALLINT field) {
   return 0;
 }
 
-// The signed integer fields, which a host number must see with their sign.
-AnswerShape ShapeOf(SQLSMALLINT field) {
+// How a field's number is laid out: the signed fields with their widths, the rest SQLULEN-wide.
+OdbcInteger LayoutOf(SQLSMALLINT field) {
   switch (field) {
     case SQL_DESC_ALLOC_TYPE: case SQL_DESC_CONCISE_TYPE: case SQL_DESC_COUNT:
     case SQL_DESC_DATETIME_INTERVAL_CODE: case SQL_DESC_FIXED_PREC_SCALE:
     case SQL_DESC_NULLABLE: case SQL_DESC_PARAMETER_TYPE: case SQL_DESC_PRECISION:
     case SQL_DESC_ROWVER: case SQL_DESC_SCALE: case SQL_DESC_SEARCHABLE: case SQL_DESC_TYPE:
     case SQL_DESC_UNNAMED: case SQL_DESC_UNSIGNED: case SQL_DESC_UPDATABLE:
-      return {AnswerShape::kSigned, 2};
+      return kOdbcSmallInt;
     case SQL_DESC_AUTO_UNIQUE_VALUE: case SQL_DESC_CASE_SENSITIVE:
     case SQL_DESC_DATETIME_INTERVAL_PRECISION: case SQL_DESC_NUM_PREC_RADIX:
     case SQL_DESC_BIND_TYPE:
-      return {AnswerShape::kSigned, 4};
+      return kOdbcInteger;
     case SQL_DESC_DISPLAY_SIZE: case SQL_DESC_OCTET_LENGTH:
-      return {AnswerShape::kSigned, 8};
+      return kOdbcLen;
     default:
-      return {};
+      return kOdbcULen;
+  }
+}
+
+// The fields answered as characters.
+AnswerForm AnswerFormOf(SQLSMALLINT field) {
+  switch (field) {
+    case SQL_DESC_BASE_COLUMN_NAME: case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_CATALOG_NAME:
+    case SQL_DESC_LABEL: case SQL_DESC_LITERAL_PREFIX: case SQL_DESC_LITERAL_SUFFIX:
+    case SQL_DESC_LOCAL_TYPE_NAME: case SQL_DESC_NAME: case SQL_DESC_SCHEMA_NAME:
+    case SQL_DESC_TABLE_NAME: case SQL_DESC_TYPE_NAME:
+      return kCharacterAnswer;
+    default:
+      return NumberAnswer(LayoutOf(field));
   }
 }
 
@@ -78,16 +91,13 @@ void ODBC_SQLGetDescField(PluginBlock* block) {
   Statement* statement = nullptr;
   const SQLHDESC descriptor = ResolveDescriptor(block, statement);
   if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
-  AnswerInto(
-      block, 4,
-      [&](void* buffer, SQLLEN bufferLength, int64_t& reported) {
-        SQLINTEGER length = 0;
-        const SQLRETURN rc = SQLGetDescField(descriptor, record, field, buffer,
-                                             static_cast<SQLINTEGER>(bufferLength), &length);
-        reported = length;
-        return rc;
-      },
-      ShapeOf(field));
+  AnswerInto(block, 4, AnswerFormOf(field), [&](void* buffer, SQLLEN room, int64_t& reported) {
+    SQLINTEGER length = 0;
+    const SQLRETURN rc = SQLGetDescField(descriptor, record, field, buffer,
+                                         static_cast<SQLINTEGER>(room), &length);
+    reported = length;
+    return rc;
+  });
 }
 
 void ODBC_SQLSetDescField(PluginBlock* block) {
@@ -102,13 +112,14 @@ void ODBC_SQLSetDescField(PluginBlock* block) {
   };
   if (const SQLINTEGER attribute = HeldAttributeOf(field)) {
     // The driver writes there at every execution: the statement holds the buffer.
-    return ReportResult(block, HoldConvertedTarget(*statement, attribute,
-                                                   PA_GetPointerParameter(block, 4), give));
+    return ReportResult(
+        block, HoldTarget(*statement, attribute, PA_GetPointerParameter(block, 4), give));
   }
-  ValueFrom(block, 4, [&](BindBase& binding) {
+  ValueFrom(block, 4, [&](BindBase& binding) -> SQLRETURN {
     // Every other pointer field is copied by the driver during the call (a name, for one).
-    const SQLPOINTER value =
-        IsValueField(field) ? LeadingInteger(binding) : binding.GetBufferPointer();
+    SQLPOINTER value = binding.GetBufferPointer();
+    if (IsValueField(field) && !NumberForDriver(binding, LayoutOf(field), value))
+      return SQL_SUCCESS;
     return give(value, ValueLength(binding));
   });
 }

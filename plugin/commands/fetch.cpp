@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "binding/transfer_status.h"
+#include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
@@ -39,20 +40,21 @@ SQLRETURN BindInDriver(Statement& statement, AddTo<Binding> add, TakeFrom<Bindin
 }
 
 // The statement of parameter 1, when the driver may fill or read as many rows of every bound
-// column as the row array size says; null with the error raised otherwise.
+// column and held target as the row set size says, the targets it reads sent; null with the
+// error raised otherwise.
 Statement* StatementForRows(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return nullptr;
-  if (!FitsBoundRows(statement->Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement->ColumnRowsBound()))
-    return nullptr;
+  if (!ReadyForRows(*statement, RowUse::kColumns)) return nullptr;
   return statement;
 }
 
-// The host values of the bound columns go into their buffers before the driver reads them; false,
-// with the error raised, when one could not be sent as it stands: the driver would write stale or
-// cut values into the row.
-bool SendColumns(Statement& statement) {
-  const int16_t status = statement.UpdateBindVarBuffer();
+// The host values of the bound columns (`send`: all, or the bookmarks alone) go into their
+// buffers before the driver reads them; false, with the error raised, when one could not be sent
+// as it stands: the driver would write stale or cut values into the row.
+bool SendColumns(Statement& statement,
+                 int16_t (Statement::*send)() = &Statement::UpdateBindVarBuffer) {
+  const int16_t status = (statement.*send)();
   RaiseTransferFailure(status);
   return status == kTransferDone;
 }
@@ -158,9 +160,14 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   if ((operation == SQL_ADD || operation == SQL_UPDATE_BY_BOOKMARK) && !SendColumns(*statement))
     return ReportResult(block, SQL_SUCCESS);
+  // The driver reads the rows' bookmarks from the bookmark column: the program's, never those of
+  // the last fetch; they are not copied back.
+  const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
+  if (byBookmark && !SendColumns(*statement, &Statement::UpdateBookmarkBuffer))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLBulkOperations(statement->Handle(), static_cast<SQLSMALLINT>(operation));
   if (operation == SQL_FETCH_BY_BOOKMARK) {
-    RaiseTransferFailure(statement->UpdateBindVar());
+    RaiseTransferFailure(statement->UpdateBindVarButBookmarks());
     RaiseTransferFailure(statement->UpdateStmtBindVar());
   }
   ReportResult(block, rc);

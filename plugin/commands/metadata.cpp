@@ -7,10 +7,11 @@
 #include <memory>
 
 #include "binding/bind_base.h"
+#include "binding/single_answer.h"
 #include "binding/transfer_status.h"
+#include "commands/answer_into.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
-#include "commands/numeric_answer.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
@@ -22,13 +23,6 @@ namespace {
 
 int32_t Saturated(SQLULEN size) {
   return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
-}
-
-// A binding's element size as the 16-bit buffer length of the calls that take one: a larger
-// buffer is offered as the most a 16-bit length can say, never as a wrapped (negative or
-// smaller) number.
-SQLSMALLINT BufferLength16(const BindBase& binding) {
-  return static_cast<SQLSMALLINT>(std::clamp<SQLLEN>(binding.ElementSize(), 0, SHRT_MAX));
 }
 
 // The handle a diagnostic command reads, from its handle type and ID; null, with 11003 raised,
@@ -56,49 +50,24 @@ SQLHANDLE DiagnosticHandle(int32_t handleType, int32_t id) {
   return handle;
 }
 
-// Diagnostic fields that the driver manager answers as numbers, and how wide it writes them;
-// 0 for a character field (or one that is the driver's own).
-int NumericDiagnosticWidth(SQLSMALLINT identifier) {
+// Diagnostic fields that the driver manager answers as numbers, and their layouts; characters
+// for every other field (or one that is the driver's own).
+AnswerForm DiagnosticForm(SQLSMALLINT identifier) {
   switch (identifier) {
     case SQL_DIAG_RETURNCODE:
-      return sizeof(SQLRETURN);
+      return NumberAnswer(kOdbcSmallInt);
     case SQL_DIAG_NUMBER:
     case SQL_DIAG_NATIVE:
     case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
     case SQL_DIAG_COLUMN_NUMBER:
-      return sizeof(SQLINTEGER);
+      return NumberAnswer(kOdbcInteger);
     case SQL_DIAG_ROW_COUNT:
     case SQL_DIAG_CURSOR_ROW_COUNT:
     case SQL_DIAG_ROW_NUMBER:
-      return sizeof(SQLLEN);
+      return NumberAnswer(kOdbcLen);
     default:
-      return 0;
+      return kCharacterAnswer;
   }
-}
-
-// The number of `width` bytes a call left in `answer`, sign-extended.
-int64_t NumberOfWidth(const SQLLEN& answer, int width) {
-  if (width == sizeof(SQLRETURN)) {
-    SQLRETURN narrow = 0;
-    std::memcpy(&narrow, &answer, sizeof narrow);
-    return narrow;
-  }
-  if (width == sizeof(SQLINTEGER)) {
-    SQLINTEGER narrow = 0;
-    std::memcpy(&narrow, &answer, sizeof narrow);
-    return narrow;
-  }
-  return static_cast<int64_t>(answer);
-}
-
-// The driver's character answer and its length go to the binding's host variable; a numeric
-// answer, kept apart by the caller, is stored in its place when the variable reads a number.
-void HandOver(BindBase& binding, SQLSMALLINT characterLength, const int64_t* number) {
-  if (number != nullptr && ReadsANumber(binding))
-    StoreNumber(binding, *number);
-  else
-    binding.Indicators()[0] = characterLength;
-  RaiseTransferFailure(binding.UpdateVar());
 }
 
 }  // namespace
@@ -149,13 +118,16 @@ void ODBC_SQLColAttribute(PluginBlock* block) {
   std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 4), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   // The numeric output has a place of its own: some drivers write it for character attributes
-  // too, and in the character buffer it would land on top of the characters.
+  // too, and in the character buffer it would land on top of the characters. The variable's kind
+  // says which of the two the program reads.
   SQLSMALLINT length = 0;
   SQLLEN number = 0;
-  const SQLRETURN rc = SQLColAttribute(statement->Handle(), column, field, binding->GetBufferPointer(),
-                                       BufferLength16(*binding), &length, &number);
-  const int64_t numeric = number;
-  HandOver(*binding, length, &numeric);
+  const SQLRETURN rc =
+      SQLColAttribute(statement->Handle(), column, field, binding->GetBufferPointer(),
+                      BufferLength16(AnswerRoom(*binding)), &length, &number);
+  RaiseTransferFailure(ReadsANumber(*binding)
+                           ? DeliverNumber(*binding, number, kOdbcLen)
+                           : DeliverAnswer(*binding, length, kCharacterAnswer));
   ReportResult(block, rc);
 }
 
@@ -193,20 +165,25 @@ void ODBC_SQLGetDiagField(PluginBlock* block) {
   std::unique_ptr<BindBase> binding =
       BindBase::NewBindBase(PA_GetPointerParameter(block, 5), PA_GetPointerParameter(block, 6));
   if (!binding) return ReportResult(block, SQL_SUCCESS);
+  const AnswerForm form = DiagnosticForm(identifier);
+  if (!TakesAnswer(*binding, form)) return ReportResult(block, SQL_SUCCESS);
   SQLSMALLINT length = 0;
-  const int width = NumericDiagnosticWidth(identifier);
-  if (width == 0) {
-    const SQLRETURN rc = SQLGetDiagField(handleType, handle, record, identifier,
-                                         binding->GetBufferPointer(), BufferLength16(*binding), &length);
-    HandOver(*binding, length, nullptr);
+  if (form.characters) {
+    const SQLRETURN rc =
+        SQLGetDiagField(handleType, handle, record, identifier, binding->GetBufferPointer(),
+                        BufferLength16(AnswerRoom(*binding)), &length);
+    RaiseTransferFailure(DeliverAnswer(*binding, length, form));
     return ReportResult(block, rc);
   }
   // A number is answered in its own width (a 16-bit return code, a 64-bit row count) and stored
-  // as the host's variable reads it.
+  // as the host's variable reads it; the indicator variable receives that width, the field's
+  // length.
   SQLLEN answer = 0;
   const SQLRETURN rc = SQLGetDiagField(handleType, handle, record, identifier, &answer,
                                        sizeof answer, &length);
-  const int64_t number = NumberOfWidth(answer, width);
-  HandOver(*binding, length, &number);
+  binding->Indicators()[0] = form.layout.width;
+  RaiseTransferFailure(ReadsANumber(*binding)
+                           ? DeliverNumber(*binding, LoadOdbc(&answer, form.layout), form.layout)
+                           : DeliverAnswer(*binding, length, form));
   ReportResult(block, rc);
 }

@@ -18,9 +18,7 @@ namespace {
 // error raised, when the driver must not run: a parameter set larger than a bound array or a
 // held status array, or a value that could not be sent as it stands.
 bool SendParameters(Statement& statement) {
-  if (!FitAttributeTargets(statement)) return false;
-  if (!FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound()))
-    return false;
+  if (!ReadyForRows(statement, RowUse::kParameters)) return false;
   const int16_t status = statement.UpdateParamIn();
   RaiseTransferFailure(status);
   return status == kTransferDone;

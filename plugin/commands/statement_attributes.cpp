@@ -3,11 +3,14 @@
 
 #include "binding/bind_var.h"
 #include "commands/answer_into.h"
+#include "commands/attribute_forms.h"
 #include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "registry/environment.h"
+#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 void ODBC_SQLSetStmtAttr(PluginBlock* block) {
@@ -19,20 +22,26 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
   const GiveAddress give = [handle, attribute](SQLPOINTER address, SQLINTEGER length) {
     return SQLSetStmtAttr(handle, attribute, address, length);
   };
-  if (IsConvertedAttribute(attribute))
-    return ReportResult(block, HoldConvertedTarget(*statement, attribute, pointer, give));
-  if (attribute == SQL_ATTR_FETCH_BOOKMARK_PTR) {
-    // The driver reads the bookmark at later bookmark fetches: held like the other targets.
-    std::unique_ptr<BindVar> binding = BindVar::NewBindVar(pointer, nullptr, attribute);
-    if (!binding) return ReportResult(block, SQL_SUCCESS);
-    binding->UpdateBuffer();
-    return ReportResult(block, HoldBinding(*statement, std::move(binding), give));
+  const AttributeForm form = StatementAttributeForm(attribute);
+  if (form.kind == AttributeForm::kTarget)
+    return ReportResult(block, HoldTarget(*statement, attribute, pointer, give));
+  if (form.kind != AttributeForm::kNumber) {
+    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    return ReportResult(block, SQL_SUCCESS);
   }
-  const bool resizes = attribute == SQL_ATTR_ROW_ARRAY_SIZE || attribute == SQL_ATTR_PARAMSET_SIZE;
-  SQLULEN previous = 1;
-  if (resizes) SQLGetStmtAttr(handle, attribute, &previous, 0, nullptr);
-  ValueFrom(block, 3, [&](BindBase& binding) {
-    const SQLRETURN rc = give(LeadingInteger(binding), ValueLength(binding));
+  const bool resizes = IsRowSetSize(attribute) || attribute == SQL_ATTR_PARAMSET_SIZE;
+  ValueFrom(block, 3, [&](BindBase& binding) -> SQLRETURN {
+    SQLPOINTER value = nullptr;
+    if (!NumberForDriver(binding, form.layout, value)) return SQL_SUCCESS;
+    // The buffers are laid out column by column: a row-wise layout would make the driver write
+    // each row at a stride they do not have.
+    if (form.onlyZero && value != nullptr) {
+      Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+      return SQL_SUCCESS;
+    }
+    SQLULEN previous = 1;
+    if (resizes) SQLGetStmtAttr(handle, attribute, &previous, 0, nullptr);
+    const SQLRETURN rc = give(value, ValueLength(binding));
     // Held status and operation arrays must hold the new number of rows; when one cannot, the
     // driver goes back to the size they hold.
     if (resizes && SQL_SUCCEEDED(rc) && !GrowAttributeTargets(*statement))
@@ -45,10 +54,15 @@ void ODBC_SQLGetStmtAttr(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLINTEGER attribute = PA_GetLongParameter(block, 2);
-  AnswerInto(block, 3, [&](void* buffer, SQLLEN bufferLength, int64_t& reported) {
+  const AttributeForm form = StatementAttributeForm(attribute);
+  if (form.kind == AttributeForm::kRefused) {
+    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    return ReportResult(block, SQL_SUCCESS);
+  }
+  AnswerInto(block, 3, AnswerFormOf(form), [&](void* buffer, SQLLEN room, int64_t& reported) {
     SQLINTEGER length = 0;
     const SQLRETURN rc = SQLGetStmtAttr(statement->Handle(), attribute, buffer,
-                                        static_cast<SQLINTEGER>(bufferLength), &length);
+                                        static_cast<SQLINTEGER>(room), &length);
     reported = length;
     return rc;
   });

@@ -62,6 +62,10 @@ class Statement {
   // transfer fails, returning that transfer's status (0 when all were refreshed).
   int16_t UpdateBindVar();        // columns, buffer to host
   int16_t UpdateBindVarBuffer();  // columns, host to buffer, lengths afresh without indicators
+  // The bookmark column (0) alone, host to buffer, and every other column, buffer to host: for the
+  // bulk operations that read the program's bookmarks.
+  int16_t UpdateBookmarkBuffer();
+  int16_t UpdateBindVarButBookmarks();
   int16_t UpdateParamIn();        // input and input-output parameters, host to buffer
   int16_t UpdateParamOut();       // output and input-output parameters, buffer to host
   int16_t UpdateStmtBindVar();    // attribute targets, buffer to host

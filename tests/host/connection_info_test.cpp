@@ -189,3 +189,61 @@ TEST_P(ConnectionInfo, FunctionFlagsFillTheHostArrayWhateverItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(ConnectionInfo, ACharacterAnswerIntoANumberIsRefusedBeforeTheDriverWrites) {
+  const struct {
+    const char* label;
+    int32_t selector;
+    int32_t asked;
+  } cases[] = {
+      {"trace file", host::kODBC_SQLGetConnectAttr, SQL_ATTR_TRACEFILE},
+      {"current catalog", host::kODBC_SQLGetConnectAttr, SQL_ATTR_CURRENT_CATALOG},
+      {"driver manager version", host::kODBC_SQLGetInfo, 171 /* SQL_DM_VER */},
+      {"ODBC version", host::kODBC_SQLGetInfo, SQL_ODBC_VER},
+      {"X/Open year", host::kODBC_SQLGetInfo, SQL_XOPEN_CLI_YEAR},
+      {"data source name", host::kODBC_SQLGetInfo, SQL_DATA_SOURCE_NAME},
+  };
+  for (const auto& c : cases) {
+    SetVar("n", host::LongintValue(-77));
+    SetVar("r", host::RealValue(-77));
+    EXPECT_EQ(RunWith(c.selector, {Conn(), c.asked}, "n"), 11017) << c.label;
+    EXPECT_EQ(RunWith(c.selector, {Conn(), c.asked}, "r"), 11017) << c.label;
+    EXPECT_EQ(host::LongintOf(Var("n")), -77) << c.label;
+    EXPECT_EQ(host::RealOf(Var("r")), -77) << c.label;
+  }
+  // An attribute the plug-in does not know is not asked of the driver.
+  SetVar("n", host::LongintValue(-77));
+  EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), 12345}, "n"), 11020);
+  EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), 12345}, "n"), 11020);
+}
+
+TEST_P(ConnectionInfo, LargeBlobsReceiveWholeAnswers) {
+  const std::string keywords = PlainInfoString(SQL_KEYWORDS);
+  for (int32_t size : {40000, 65540}) {
+    SetVar("blob", host::BlobValue(Host().Handles(), std::string(static_cast<std::size_t>(size), 'x')));
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetInfo, {Conn(), SQL_KEYWORDS}, "blob"), SQL_SUCCESS) << size;
+    EXPECT_EQ(host::BlobOf(Host().Handles(), Var("blob")), keywords) << size;
+  }
+  // Function flags in a BLOB with room for them, in the platform's byte order.
+  SQLUSMALLINT expected[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {0};
+  const struct {
+    int32_t function;
+    std::size_t flags;
+  } tables[] = {{SQL_API_ALL_FUNCTIONS, 100}, {SQL_API_ODBC3_ALL_FUNCTIONS, 250}};
+  for (const auto& t : tables) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
+                                              static_cast<SQLUSMALLINT>(t.function), expected)));
+    const std::string bytes(reinterpret_cast<const char*>(expected), t.flags * 2);
+    SetVar("blob", host::BlobValue(Host().Handles(), std::string(t.flags * 2, 'x')));
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), t.function}, "blob"), SQL_SUCCESS)
+        << t.function;
+    EXPECT_EQ(host::BlobOf(Host().Handles(), Var("blob")), bytes) << t.function;
+    SetVar("blob", host::BlobValue(Host().Handles(), std::string(t.flags * 2 - 1, 'x')));
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), t.function}, "blob"), 11017)
+        << t.function;
+  }
+}
+
+}  // namespace

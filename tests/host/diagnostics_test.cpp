@@ -284,3 +284,43 @@ TEST_P(Diagnostics, StatementIdsAbove32767ReachTheirStatementAndItsDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(Diagnostics, ACharacterFieldIntoANumberIsRefusedAndANumberGivesItsLength) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  SQLHSTMT plain = PlainFailed(kFailing);
+  // Asked of both in the same order: a driver manager may hand a record out only once.
+  const struct {
+    int32_t record;
+    int32_t identifier;
+    int32_t length;
+  } numbers[] = {{0, SQL_DIAG_NUMBER, sizeof(SQLINTEGER)},
+                 {0, SQL_DIAG_RETURNCODE, sizeof(SQLRETURN)},
+                 {1, SQL_DIAG_NATIVE, sizeof(SQLINTEGER)}};
+  for (const auto& c : numbers) {
+    const SQLRETURN expected = PlainNumber(plain, static_cast<SQLSMALLINT>(c.record),
+                                           static_cast<SQLSMALLINT>(c.identifier)).first;
+    SetVar("long", host::LongintValue(-77));
+    SetVar("length", host::LongintValue(-77));
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, c.record, c.identifier, "long", "length"),
+              expected)
+        << c.identifier;
+    if (SQL_SUCCEEDED(expected)) {
+      EXPECT_EQ(host::LongintOf(Var("length")), c.length) << c.identifier;
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  for (int32_t identifier : {SQL_DIAG_MESSAGE_TEXT, SQL_DIAG_SQLSTATE, SQL_DIAG_CLASS_ORIGIN}) {
+    SetVar("long", host::LongintValue(-77));
+    EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, identifier, "long"), 11017) << identifier;
+    EXPECT_EQ(host::LongintOf(Var("long")), -77) << identifier;
+  }
+  // Nothing was asked of the driver manager: the record is still there to be read as characters.
+  SetVar("text", host::TextValue(Host().Handles(), ""));
+  EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, "text"), SQL_SUCCESS);
+  EXPECT_FALSE(host::TextOf(Host().Handles(), Var("text")).empty());
+}
+
+}  // namespace

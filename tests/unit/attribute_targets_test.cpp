@@ -67,7 +67,7 @@ class AttributeTargets : public BridgeTest {
   SQLRETURN Hold(SQLINTEGER attribute, const std::string& name) {
     PointerBlock pointer = host::VariablePointer(name);
     const SQLHSTMT handle = stmt_;
-    return HoldConvertedTarget(*statement_, attribute, &pointer,
+    return HoldTarget(*statement_, attribute, &pointer,
                                [handle, attribute](SQLPOINTER address, SQLINTEGER length) {
                                  return SQLSetStmtAttr(handle, attribute, address, length);
                                });
@@ -102,7 +102,7 @@ TEST_F(AttributeTargets, StatusWordsAndTheFetchedCountReachTheHostAfterTheRowArr
     ASSERT_EQ(Hold(SQL_ATTR_ROW_STATUS_PTR, "status"), SQL_SUCCESS);
     ASSERT_EQ(Hold(SQL_ATTR_ROWS_FETCHED_PTR, "fetched"), SQL_SUCCESS);
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0);
-    ASSERT_TRUE(FitAttributeTargets(*statement_));
+    ASSERT_TRUE(FitAttributeTargets(*statement_, RowUse::kColumns));
     FetchFour(stmt_, column, lengths);
     EXPECT_EQ(statement_->UpdateStmtBindVar(), 0);
     SQLFreeStmt(stmt_, SQL_CLOSE);
@@ -128,7 +128,7 @@ TEST_F(AttributeTargets, OperationsReachTheDriverAsWordsWithTheHostsPresentValue
   // Changed after the attribute was set: the driver must see the values of now.
   Set("operations", host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, SQL_ROW_IGNORE,
                                                                           SQL_ROW_PROCEED, 1}));
-  ASSERT_TRUE(FitAttributeTargets(*statement_));
+  ASSERT_TRUE(FitAttributeTargets(*statement_, RowUse::kParameters));
   // The buffer whose address the driver was given.
   BindVar* target = statement_->FindStmtBind(SQL_ATTR_PARAM_OPERATION_PTR);
   ASSERT_NE(target, nullptr);
