@@ -30,7 +30,9 @@ using ListFunction = SQLRETURN(SQL_API*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMA
                                          SQLSMALLINT*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
 void ListEnvironment(PluginBlock* block, ListFunction list) {
-  const auto direction = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 1));
+  SQLUSMALLINT direction = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 1), direction))
+    return ReportResult(block, SQL_SUCCESS);
   OutputText first;
   OutputText second;
   if (!first.Ok() || !second.Ok()) return ReportResult(block, SQL_SUCCESS);
@@ -97,9 +99,12 @@ void ODBC_SQLDisconnect(PluginBlock* block) {
 }
 
 void ODBC_SQLEndTran(PluginBlock* block) {
-  const auto handleType = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 1));
+  SQLSMALLINT handleType = 0;
   const int32_t connectionID = PA_GetLongParameter(block, 2);
-  const auto completion = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  SQLSMALLINT completion = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 1), handleType) ||
+      !NumberArgument(PA_GetLongParameter(block, 3), completion))
+    return ReportResult(block, SQL_SUCCESS);
   Environment& environment = Environment::GetEnvironment();
   if (connectionID == 0) {
     environment.SetLastError(kErrBadID);

@@ -61,17 +61,21 @@ void ODBC_SQLGetConnectAttr(PluginBlock* block) {
 }
 
 void ODBC_SQLGetInfo(PluginBlock* block) {
-  ConnectionAnswer<SQLSMALLINT>(block, [](SQLHDBC connection, int32_t infoType, SQLPOINTER buffer,
-                                          SQLSMALLINT bufferLength, SQLSMALLINT* length) {
-    return SQLGetInfo(connection, static_cast<SQLUSMALLINT>(infoType), buffer, bufferLength,
-                      length);
+  SQLUSMALLINT infoType = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), infoType))
+    return ReportResult(block, SQL_SUCCESS);
+  ConnectionAnswer<SQLSMALLINT>(block, [infoType](SQLHDBC connection, int32_t, SQLPOINTER buffer,
+                                                  SQLSMALLINT bufferLength, SQLSMALLINT* length) {
+    return SQLGetInfo(connection, infoType, buffer, bufferLength, length);
   });
 }
 
 void ODBC_SQLGetFunctions(PluginBlock* block) {
+  SQLUSMALLINT functionID = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), functionID))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLHDBC connection = ResolveConnection(PA_GetLongParameter(block, 1));
   if (connection == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  const auto functionID = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
   // The driver writes into a buffer of the flags' own size, whatever the host variable holds; an
   // array receives every flag.
   std::unique_ptr<ConvertedTarget> flags = ConvertedTarget::NewConvertedTarget(
