@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 
 // `call(buffer, bufferLength, reportedLength)` makes the ODBC call; bufferLength is the wrapper's
 // element size (0 for a numeric kind), reportedLength an int64_t the call sets when the driver
@@ -19,7 +20,7 @@
 template <typename Call>
 void AnswerInto(PluginBlock* block, int16_t pointerIndex, Call call, AnswerShape shape = {}) {
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PA_GetPointerParameter(block, pointerIndex), nullptr);
+      BindBase::NewBindBase(PointerParameterCopy(block, pointerIndex).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   int64_t reported = 0;
   const SQLRETURN rc = call(binding->GetBufferPointer(), binding->ElementSize(), reported);
@@ -32,7 +33,7 @@ void AnswerInto(PluginBlock* block, int16_t pointerIndex, Call call, AnswerShape
 template <typename Call>
 void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PA_GetPointerParameter(block, pointerIndex), nullptr);
+      BindBase::NewBindBase(PointerParameterCopy(block, pointerIndex).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   if (const int16_t status = binding->UpdateBuffer()) {
     RaiseTransferFailure(status);

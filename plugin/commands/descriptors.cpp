@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 #include "registry/statement.h"
@@ -131,7 +132,7 @@ void ODBC_SQLSetDescField(PluginBlock* block) {
   if (const SQLINTEGER attribute = HeldAttributeOf(field)) {
     // The driver writes there at every execution: the statement holds the buffer.
     return ReportResult(block, HoldConvertedTarget(*statement, attribute,
-                                                   PA_GetPointerParameter(block, 4), give));
+                                                   PointerParameterCopy(block, 4).Get(), give));
   }
   ValueFrom(block, 4, [&](BindBase& binding) {
     // Every other pointer field is copied by the driver during the call (a name, for one).

@@ -76,7 +76,8 @@ void ODBC_SQLBindCol(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  PointerBlock* value = PA_GetPointerParameter(block, 3);
+  PointerParameterCopy valueCopy(block, 3);
+  PointerBlock* value = valueCopy.Get();
   if (value == nullptr) {
     std::unique_ptr<BindVar> unbound = statement->Unbind(column);
     if (!unbound) return ReportResult(block, SQL_SUCCESS);
@@ -87,7 +88,7 @@ void ODBC_SQLBindCol(PluginBlock* block) {
     return ReportResult(block, rc);
   }
   std::unique_ptr<BindVar> binding =
-      BindVar::NewBindVar(value, PA_GetPointerParameter(block, 4), column);
+      BindVar::NewBindVar(value, PointerParameterCopy(block, 4).Get(), column);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindVar>(
       *statement, &Statement::AddBindVar, &Statement::Unbind, std::move(binding),
@@ -112,7 +113,7 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   std::unique_ptr<BindParam> binding = BindParam::NewBindParam(
-      PA_GetPointerParameter(block, 7), PA_GetPointerParameter(block, 8), paramType, number);
+      PointerParameterCopy(block, 7).Get(), PointerParameterCopy(block, 8).Get(), paramType, number);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindParam>(
       *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
@@ -191,7 +192,7 @@ void ODBC_SQLGetData(PluginBlock* block) {
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   // Sized from the variable as it is now; the driver uses its buffers during this call only, and
   // the binding goes when the command returns.
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 3), nullptr);
+  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PointerParameterCopy(block, 3).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),
