@@ -94,8 +94,11 @@ void ODBC_SQLBrowseConnect(PluginBlock* block) {
 void ODBC_SQLDisconnect(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
   if (ResolveConnection(connectionID) == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  // The ID dies whatever the driver answers, and no connection outlives it.
-  ReportResult(block, Environment::GetEnvironment().CloseConnection(connectionID));
+  // The ID dies whatever the driver answers, and no connection outlives it; but a refusal is
+  // reported while the handle still holds the driver's reason, for the error handler to read.
+  Environment& environment = Environment::GetEnvironment();
+  ReportResult(block, environment.BeginClose(connectionID));
+  environment.FinishClose(connectionID);
 }
 
 void ODBC_SQLEndTran(PluginBlock* block) {
