@@ -80,7 +80,8 @@ void ODBC_SQLGetFunctions(PluginBlock* block) {
   // The driver writes into a buffer of the flags' own size, whatever the host variable holds; an
   // array receives every flag.
   std::unique_ptr<ConvertedTarget> flags = ConvertedTarget::NewConvertedTarget(
-      PointerParameterCopy(block, 3).Get(), 0, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites,
+      PointerParameterCopy(block, 3).Get(), 0, ConvertedTarget::kWord,
+      ConvertedTarget::kDriverWrites,
       FlagsFor(functionID));
   if (!flags) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLGetFunctions(

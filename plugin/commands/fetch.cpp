@@ -108,19 +108,22 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
   // A size is never negative: -1 would reach the driver as the largest SQLULEN.
   if (!OrdinalArgument(PA_GetLongParameter(block, 2), number) ||
       !NumberArgument(PA_GetLongParameter(block, 4), sqlType) ||
-      !NumberFits(columnSize, 0, INT32_MAX) || !NumberArgument(PA_GetLongParameter(block, 6), digits))
+      !NumberFits(columnSize, 0, INT32_MAX) ||
+      !NumberArgument(PA_GetLongParameter(block, 6), digits))
     return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   std::unique_ptr<BindParam> binding = BindParam::NewBindParam(
-      PointerParameterCopy(block, 7).Get(), PointerParameterCopy(block, 8).Get(), paramType, number);
+      PointerParameterCopy(block, 7).Get(), PointerParameterCopy(block, 8).Get(), paramType,
+      number);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindParam>(
       *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
       [&](BindParam& bound) {
         const SQLSMALLINT cType = bound.GetCType(sqlType);
         return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(cType), cType,
-                                sqlType, static_cast<SQLULEN>(columnSize), digits, bound.GetBufferPointer(),
+                                sqlType, static_cast<SQLULEN>(columnSize), digits,
+                                bound.GetBufferPointer(),
                                 bound.ElementSize(), bound.Indicators());
       });
   ReportResult(block, rc);

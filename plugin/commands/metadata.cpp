@@ -151,7 +151,8 @@ void ODBC_SQLColAttribute(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PointerParameterCopy(block, 4).Get(), nullptr);
+  std::unique_ptr<BindBase> binding =
+      BindBase::NewBindBase(PointerParameterCopy(block, 4).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   // The numeric output has a place of its own: some drivers write it for character attributes
   // too, and in the character buffer it would land on top of the characters.
@@ -202,7 +203,8 @@ void ODBC_SQLGetDiagField(PluginBlock* block) {
   const SQLHANDLE handle = DiagnosticHandle(handleType, PA_GetLongParameter(block, 2));
   if (handle == SQL_NULL_HANDLE) return ReportResult(block, SQL_SUCCESS);
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PointerParameterCopy(block, 5).Get(), PointerParameterCopy(block, 6).Get());
+      BindBase::NewBindBase(PointerParameterCopy(block, 5).Get(),
+                            PointerParameterCopy(block, 6).Get());
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   SQLSMALLINT length = 0;
   const int width = NumericDiagnosticWidth(identifier);

@@ -303,7 +303,8 @@ TEST_P(Diagnostics, ARefusedDisconnectsReasonReachesTheHandler) {
   {
     std::unique_ptr<PlainOdbc> reference = PlainWith("");
     const SQLHDBC dbc = reference->Connection();
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      0);
     reference->Exec("INSERT INTO t VALUES (1)");
     refusal = SQLDisconnect(dbc);
     if (refusal == SQL_ERROR) {

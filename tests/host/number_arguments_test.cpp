@@ -57,7 +57,8 @@ const std::vector<NumberCase>& Cases() {
        {S, V, L(SQL_PARAM_INPUT), L(SQL_INTEGER), L(0), L(0), N, Nil}, 0, kS16High,
        "SQLBindParameter", 0},
       {"BindParameter SQL type", host::kODBC_SQLBindParameter,
-       {S, L(1), L(SQL_PARAM_INPUT), V, L(0), L(0), N, Nil}, kS16Low, kS16High, "SQLBindParameter", 3},
+       {S, L(1), L(SQL_PARAM_INPUT), V, L(0), L(0), N, Nil}, kS16Low, kS16High,
+       "SQLBindParameter", 3},
       {"BindParameter column size", host::kODBC_SQLBindParameter,
        {S, L(1), L(SQL_PARAM_INPUT), L(SQL_VARCHAR), V, L(0), N, Nil}, 0, INT32_MAX,
        "SQLBindParameter", 4},
@@ -185,8 +186,9 @@ TEST_P(NumberArguments, ANumberThatFitsGoesUnchangedAndOneThatDoesNotIsRefusedBe
           const auto calls = host::TraceArguments(trace, c.function);
           ASSERT_EQ(calls.size(), 1u) << label << "\n" << trace;
           const auto& arguments = calls.front();
-          const int at = c.position >= 0 ? c.position : static_cast<int>(arguments.size()) + c.position;
-          ASSERT_TRUE(at >= 0 && at < static_cast<int>(arguments.size())) << label << "\n" << trace;
+          const int count = static_cast<int>(arguments.size());
+          const int at = c.position >= 0 ? c.position : count + c.position;
+          ASSERT_TRUE(at >= 0 && at < count) << label << "\n" << trace;
           EXPECT_EQ(arguments[at], std::to_string(value)) << label << "\n" << trace;
         }
       }
