@@ -51,6 +51,7 @@ EmulatedHost& EmulatedHost::Current() {
 
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
+  if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
   if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
   try {
     gCurrent->Dispatch(selector, *block);

@@ -13,6 +13,8 @@ namespace {
 // The host does not clear the blocks it makes or the bytes it adds to one: they hold this pattern,
 // which a reader that relies on zeros would notice.
 constexpr unsigned char kUncleared = 0xA5;
+// What a block that moved leaves at its old address.
+constexpr unsigned char kLeftBehind = 0xDB;
 
 // Blocks from this size on are mapped on their own.
 constexpr std::size_t kMappedFrom = 128 * 1024;
@@ -225,6 +227,32 @@ bool HandleStore::SetSize(PA_Handle handle, int32_t size) {
   info.size = newSize;
   info.mapped = mapped;
   return true;
+}
+
+bool HandleStore::MoveUnlocked() {
+  bool movedAll = true;
+  ForEachLive([&](const Record& constRecord) {
+    auto& record = const_cast<Record&>(constRecord);
+    if (record.locks > 0) return;
+    if (record.mapped != 0) {
+      char* moved = Remap(record.block, record.size, record.mapped, record.size);
+      if (moved == nullptr) movedAll = false; else record.block = moved;
+      return;
+    }
+    std::size_t mapped = 0;
+    char* moved = Allocate(record.size, mapped);
+    if (moved == nullptr) {
+      movedAll = false;
+      return;
+    }
+    std::memcpy(moved, record.block, record.size);
+    // What is read at the old address afterwards is plainly wrong, in builds without sanitizers.
+    std::memset(record.block, kLeftBehind, record.size);
+    Release(record.block, record.mapped);
+    record.block = moved;
+    record.mapped = mapped;
+  });
+  return movedAll;
 }
 
 int32_t HandleStore::Size(PA_Handle handle) const {

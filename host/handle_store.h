@@ -67,6 +67,13 @@ class HandleStore {
   // grows where it is while it has room, and a large one is given room ahead (twice its mapping),
   // so that an array growing at every fetch costs amortised constant time: for measurements.
   void MoveOnEveryResize(bool move) { moveOnResize_ = move; }
+  // Test control: move every unlocked block at every host call (EmulatedHost::Callback calls
+  // MoveUnlocked before it serves one), as a host may, so that an address the plug-in keeps
+  // across a host call fails in tests; a block left behind is filled with garbage first.
+  void MoveOnEveryCall(bool move) { moveOnCall_ = move; }
+  bool MovesOnEveryCall() const { return moveOnCall_; }
+  // Moves every unlocked block now (false: one could not be moved for want of memory).
+  bool MoveUnlocked();
 
  private:
   struct Record {
@@ -100,6 +107,7 @@ class HandleStore {
   int32_t limit_ = -1;
   bool refuseResizes_ = false;
   bool moveOnResize_ = true;
+  bool moveOnCall_ = false;
   std::size_t staleUses_ = 0;
 };
 

@@ -34,12 +34,17 @@ bool BindBase::TestVariable(PointerBlock* pointer, PointerStruct& record) {
     return Fail(record, kErrBadPointer);
   }
   record.kind = PointerStruct::kVariable;
+  // Scope and name first: the host call that reads the value may move a pointer that lies in a
+  // host block.
+  record.scope = PA_GetPointerScope(pointer);
+  PA_GetPointerName(pointer, record.target.name, sizeof record.target.name);
   // A pointer to one element designates the whole array: the index is not kept.
   record.value = PA_GetPointerVariable(pointer, nullptr);
   record.variableKind = PA_GetVariableKind(record.value);
-  record.scope = PA_GetPointerScope(pointer);
-  if (record.variableKind == kindUndefined) return Fail(record, kErrUndeclaredVariable);
-  PA_GetPointerName(pointer, record.target.name, sizeof record.target.name);
+  if (record.variableKind == kindUndefined) {
+    record.target.name[0] = '\0';
+    return Fail(record, kErrUndeclaredVariable);
+  }
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 
 // `call(buffer, bufferLength, reportedLength)` makes the ODBC call; bufferLength is the room the
 // driver may write (AnswerRoom), reportedLength an int64_t the call sets when the driver reports
@@ -21,7 +22,7 @@
 template <typename Call>
 void AnswerInto(PluginBlock* block, int16_t pointerIndex, AnswerForm form, Call call) {
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PA_GetPointerParameter(block, pointerIndex), nullptr);
+      BindBase::NewBindBase(PointerParameterCopy(block, pointerIndex).Get(), nullptr);
   if (!binding || !TakesAnswer(*binding, form)) return ReportResult(block, SQL_SUCCESS);
   int64_t reported = 0;
   const SQLRETURN rc = call(binding->GetBufferPointer(), AnswerRoom(*binding), reported);
@@ -35,7 +36,7 @@ void AnswerInto(PluginBlock* block, int16_t pointerIndex, AnswerForm form, Call 
 template <typename Call>
 void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PA_GetPointerParameter(block, pointerIndex), nullptr);
+      BindBase::NewBindBase(PointerParameterCopy(block, pointerIndex).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   if (const int16_t status = binding->UpdateBuffer()) {
     RaiseTransferFailure(status);

@@ -23,8 +23,9 @@ SQLCHAR* Always(Text& name) {
   return name.Chars();
 }
 
-SQLUSMALLINT Option(PluginBlock* block, int16_t index) {
-  return static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, index));
+// An option of parameter `index`; false, with 11019 raised, when it does not fit.
+bool Option(PluginBlock* block, int16_t index, SQLUSMALLINT& option) {
+  return NumberArgument(PA_GetLongParameter(block, index), option);
 }
 
 // The shape every catalog command shares: its parameters are read first (by the caller), then
@@ -110,8 +111,10 @@ void ODBC_SQLProcedureColumns(PluginBlock* block) {
 
 void ODBC_SQLStatistics(PluginBlock* block) {
   StringParameter catalog(block, 2), schema(block, 3), table(block, 4);
-  const SQLUSMALLINT unique = Option(block, 5);
-  const SQLUSMALLINT reserved = Option(block, 6);
+  SQLUSMALLINT unique = 0;
+  SQLUSMALLINT reserved = 0;
+  if (!Option(block, 5, unique) || !Option(block, 6, reserved))
+    return ReportResult(block, SQL_SUCCESS);
   OnCatalog(block, [&](SQLHSTMT s) {
     return SQLStatistics(s, Restriction(catalog), SQL_NTS, Restriction(schema), SQL_NTS,
                          Always(table), SQL_NTS, unique, reserved);
@@ -119,10 +122,12 @@ void ODBC_SQLStatistics(PluginBlock* block) {
 }
 
 void ODBC_SQLSpecialColumns(PluginBlock* block) {
-  const SQLUSMALLINT identifierType = Option(block, 2);
+  SQLUSMALLINT identifierType = 0;
+  SQLUSMALLINT scope = 0;
+  SQLUSMALLINT nullable = 0;
+  if (!Option(block, 2, identifierType) || !Option(block, 6, scope) || !Option(block, 7, nullable))
+    return ReportResult(block, SQL_SUCCESS);
   StringParameter catalog(block, 3), schema(block, 4), table(block, 5);
-  const SQLUSMALLINT scope = Option(block, 6);
-  const SQLUSMALLINT nullable = Option(block, 7);
   OnCatalog(block, [&](SQLHSTMT s) {
     return SQLSpecialColumns(s, identifierType, Restriction(catalog), SQL_NTS,
                              Restriction(schema), SQL_NTS, Always(table), SQL_NTS, scope,
@@ -131,6 +136,8 @@ void ODBC_SQLSpecialColumns(PluginBlock* block) {
 }
 
 void ODBC_SQLGetTypeInfo(PluginBlock* block) {
-  const auto dataType = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLSMALLINT dataType = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), dataType))
+    return ReportResult(block, SQL_SUCCESS);
   OnCatalog(block, [&](SQLHSTMT s) { return SQLGetTypeInfo(s, dataType); });
 }

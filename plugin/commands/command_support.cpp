@@ -87,6 +87,12 @@ bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound)
   return false;
 }
 
+bool NumberFits(int32_t value, int32_t lowest, int32_t highest) {
+  if (value >= lowest && value <= highest) return true;
+  Environment::GetEnvironment().SetLastError(kErrNumberOutOfRange);
+  return false;
+}
+
 int32_t SaturatedLong(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }

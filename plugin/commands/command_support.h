@@ -3,7 +3,10 @@
 // resolved, and the one way a command ends.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "hostapi/odbc.h"
@@ -88,6 +91,30 @@ bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound)
 // The rows the driver may use under the size attribute, at least 1; for the row array, the larger
 // of it and the ODBC 2 row-set size.
 SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute);
+
+// Host numbers as the ODBC arguments they become. A number that does not fit is refused, with
+// 11019 raised, and never wrapped: a wrapped column number (-2 as 65534) sends the driver to
+// another column, or past its own memory. The caller makes no ODBC call when one is refused.
+bool NumberFits(int32_t value, int32_t lowest, int32_t highest);
+// The whole range of the argument's type.
+template <typename Argument>
+bool NumberArgument(int32_t value, Argument& argument) {
+  constexpr int64_t lowest = std::numeric_limits<Argument>::min();
+  constexpr int64_t highest = std::numeric_limits<Argument>::max();
+  if (!NumberFits(value, static_cast<int32_t>(std::max<int64_t>(lowest, INT32_MIN)),
+                  static_cast<int32_t>(std::min<int64_t>(highest, INT32_MAX))))
+    return false;
+  argument = static_cast<Argument>(value);
+  return true;
+}
+// A column, parameter or record number: ODBC counts them in SQLSMALLINT, so 0..32767 even where
+// the argument is unsigned (a driver may take 32768 up as a column and corrupt its memory).
+template <typename Argument>
+bool OrdinalArgument(int32_t value, Argument& argument) {
+  if (!NumberFits(value, 0, SHRT_MAX)) return false;
+  argument = static_cast<Argument>(value);
+  return true;
+}
 
 // A count or length as a host longint: a value beyond its range becomes the nearest end.
 int32_t SaturatedLong(int64_t value);

@@ -30,7 +30,9 @@ using ListFunction = SQLRETURN(SQL_API*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMA
                                          SQLSMALLINT*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
 void ListEnvironment(PluginBlock* block, ListFunction list) {
-  const auto direction = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 1));
+  SQLUSMALLINT direction = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 1), direction))
+    return ReportResult(block, SQL_SUCCESS);
   OutputText first;
   OutputText second;
   if (!first.Ok() || !second.Ok()) return ReportResult(block, SQL_SUCCESS);
@@ -92,14 +94,20 @@ void ODBC_SQLBrowseConnect(PluginBlock* block) {
 void ODBC_SQLDisconnect(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
   if (ResolveConnection(connectionID) == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  // The ID dies whatever the driver answers, and no connection outlives it.
-  ReportResult(block, Environment::GetEnvironment().CloseConnection(connectionID));
+  // The ID dies whatever the driver answers, and no connection outlives it; but a refusal is
+  // reported while the handle still holds the driver's reason, for the error handler to read.
+  Environment& environment = Environment::GetEnvironment();
+  ReportResult(block, environment.BeginClose(connectionID));
+  environment.FinishClose(connectionID);
 }
 
 void ODBC_SQLEndTran(PluginBlock* block) {
-  const auto handleType = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 1));
+  SQLSMALLINT handleType = 0;
   const int32_t connectionID = PA_GetLongParameter(block, 2);
-  const auto completion = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  SQLSMALLINT completion = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 1), handleType) ||
+      !NumberArgument(PA_GetLongParameter(block, 3), completion))
+    return ReportResult(block, SQL_SUCCESS);
   Environment& environment = Environment::GetEnvironment();
   if (connectionID == 0) {
     environment.SetLastError(kErrBadID);

@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 
@@ -124,6 +125,9 @@ void ODBC_SQLGetConnectAttr(PluginBlock* block) {
 }
 
 void ODBC_SQLGetInfo(PluginBlock* block) {
+  // A type beyond 16 bits is refused here; the getter then reads it again as it fits.
+  SQLUSMALLINT asked = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), asked)) return ReportResult(block, SQL_SUCCESS);
   ConnectionAnswer(
       block,
       [](int32_t infoType, bool&) {
@@ -142,12 +146,14 @@ void ODBC_SQLGetInfo(PluginBlock* block) {
 }
 
 void ODBC_SQLGetFunctions(PluginBlock* block) {
+  SQLUSMALLINT functionID = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), functionID))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLHDBC connection = ResolveConnection(PA_GetLongParameter(block, 1));
   if (connection == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  const auto functionID = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
-  PointerBlock* pointer = PA_GetPointerParameter(block, 3);
+  PointerParameterCopy pointer(block, 3);
   {
-    std::unique_ptr<BindBase> bytes = BindBase::NewBindBase(pointer, nullptr);
+    std::unique_ptr<BindBase> bytes = BindBase::NewBindBase(pointer.Get(), nullptr);
     if (!bytes) return ReportResult(block, SQL_SUCCESS);
     if (bytes->Value().MapToCType() == SQL_C_BINARY)
       return FlagsIntoBytes(block, connection, functionID, *bytes);
@@ -155,7 +161,8 @@ void ODBC_SQLGetFunctions(PluginBlock* block) {
   // The driver writes into a buffer of the flags' own size, whatever the host variable holds; an
   // array receives every flag.
   std::unique_ptr<ConvertedTarget> flags = ConvertedTarget::NewConvertedTarget(
-      pointer, 0, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites, FlagsFor(functionID));
+      pointer.Get(), 0, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites,
+      FlagsFor(functionID));
   if (!flags) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLGetFunctions(
       connection, functionID, static_cast<SQLUSMALLINT*>(flags->GetBufferPointer()));

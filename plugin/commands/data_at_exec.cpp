@@ -72,7 +72,8 @@ void ODBC_SQLPutData(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   // The driver copies the piece during the call: the binding goes when the command returns.
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 2), nullptr);
+  std::unique_ptr<BindBase> binding =
+      BindBase::NewBindBase(PointerParameterCopy(block, 2).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   // A value that could not be put into the buffer whole is not sent cut.
   const int16_t status = binding->UpdateBuffer();

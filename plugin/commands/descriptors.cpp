@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 #include "registry/statement.h"
@@ -24,6 +25,24 @@ SQLHDESC ResolveDescriptor(PluginBlock* block, Statement*& statement) {
     Environment::GetEnvironment().SetLastError(kErrNoDescHandle);
   return descriptor;
 }
+
+// Whether `field` is one of ODBC's own record fields (not a header field, nor a driver's own).
+bool IsRecordField(SQLSMALLINT field) {
+  switch (field) {
+    case SQL_DESC_ARRAY_SIZE: case SQL_DESC_ARRAY_STATUS_PTR: case SQL_DESC_BIND_OFFSET_PTR:
+    case SQL_DESC_BIND_TYPE: case SQL_DESC_ROWS_PROCESSED_PTR: case SQL_DESC_COUNT:
+    case SQL_DESC_ALLOC_TYPE:
+      return false;
+    default:
+      return (field >= SQL_DESC_CONCISE_TYPE && field <= SQL_DESC_ROWVER) ||
+             (field >= SQL_DESC_COUNT && field <= SQL_DESC_OCTET_LENGTH);
+  }
+}
+
+// An implementation parameter descriptor has no record 0 (that is the bookmark record of the row
+// descriptors): ODBC forbids its record fields and every record operation there, and a driver
+// that does not check reads a record that is not (MariaDB's faults). Refused with 11019.
+bool RecordExists(SQLSMALLINT record) { return NumberFits(record, 1, SHRT_MAX); }
 
 // Integer fields, passed by value when set.
 bool IsValueField(SQLSMALLINT field) {
@@ -83,13 +102,24 @@ AnswerForm AnswerFormOf(SQLSMALLINT field) {
   }
 }
 
+// The record and field numbers of parameters 2 and 3, then the descriptor; null with the error
+// raised when a number is refused or there is no descriptor.
+SQLHDESC FieldOfDescriptor(PluginBlock* block, SQLSMALLINT& record, SQLSMALLINT& field,
+                           Statement*& statement) {
+  if (!OrdinalArgument(PA_GetLongParameter(block, 2), record) ||
+      !NumberArgument(PA_GetLongParameter(block, 3), field) ||
+      (IsRecordField(field) && !RecordExists(record)))
+    return SQL_NULL_HDESC;
+  return ResolveDescriptor(block, statement);
+}
+
 }  // namespace
 
 void ODBC_SQLGetDescField(PluginBlock* block) {
-  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
-  const auto field = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  SQLSMALLINT record = 0;
+  SQLSMALLINT field = 0;
   Statement* statement = nullptr;
-  const SQLHDESC descriptor = ResolveDescriptor(block, statement);
+  const SQLHDESC descriptor = FieldOfDescriptor(block, record, field, statement);
   if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
   AnswerInto(block, 4, AnswerFormOf(field), [&](void* buffer, SQLLEN room, int64_t& reported) {
     SQLINTEGER length = 0;
@@ -101,19 +131,18 @@ void ODBC_SQLGetDescField(PluginBlock* block) {
 }
 
 void ODBC_SQLSetDescField(PluginBlock* block) {
-  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
-  const int32_t fieldNumber = PA_GetLongParameter(block, 3);
-  const auto field = static_cast<SQLSMALLINT>(fieldNumber);
+  SQLSMALLINT record = 0;
+  SQLSMALLINT field = 0;
   Statement* statement = nullptr;
-  const SQLHDESC descriptor = ResolveDescriptor(block, statement);
+  const SQLHDESC descriptor = FieldOfDescriptor(block, record, field, statement);
   if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);
   const GiveAddress give = [&](SQLPOINTER value, SQLINTEGER length) {
     return SQLSetDescField(descriptor, record, field, value, length);
   };
   if (const SQLINTEGER attribute = HeldAttributeOf(field)) {
     // The driver writes there at every execution: the statement holds the buffer.
-    return ReportResult(
-        block, HoldTarget(*statement, attribute, PA_GetPointerParameter(block, 4), give));
+    return ReportResult(block,
+                        HoldTarget(*statement, attribute, PointerParameterCopy(block, 4).Get(), give));
   }
   ValueFrom(block, 4, [&](BindBase& binding) -> SQLRETURN {
     // Every other pointer field is copied by the driver during the call (a name, for one).
@@ -125,7 +154,9 @@ void ODBC_SQLSetDescField(PluginBlock* block) {
 }
 
 void ODBC_SQLGetDescRec(PluginBlock* block) {
-  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLSMALLINT record = 0;
+  if (!OrdinalArgument(PA_GetLongParameter(block, 2), record) || !RecordExists(record))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = nullptr;
   const SQLHDESC descriptor = ResolveDescriptor(block, statement);
   if (descriptor == SQL_NULL_HDESC) return ReportResult(block, SQL_SUCCESS);

@@ -70,10 +70,16 @@ SQLRETURN FetchNext(SQLHSTMT statement) {
 }  // namespace
 
 void ODBC_SQLBindCol(PluginBlock* block) {
-  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  // One below the most a column number can be: drivers keep the bindings of columns 0 to n, n + 1
+  // records, and psqlODBC's count of them overflows for column 32767 and corrupts its memory.
+  const int32_t number = PA_GetLongParameter(block, 2);
+  SQLUSMALLINT column = 0;
+  if (!NumberFits(number, 0, SHRT_MAX - 1) || !OrdinalArgument(number, column))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  PointerBlock* value = PA_GetPointerParameter(block, 3);
+  PointerParameterCopy valueCopy(block, 3);
+  PointerBlock* value = valueCopy.Get();
   if (value == nullptr) {
     std::unique_ptr<BindVar> unbound = statement->Unbind(column);
     if (!unbound) return ReportResult(block, SQL_SUCCESS);
@@ -84,7 +90,7 @@ void ODBC_SQLBindCol(PluginBlock* block) {
     return ReportResult(block, rc);
   }
   std::unique_ptr<BindVar> binding =
-      BindVar::NewBindVar(value, PA_GetPointerParameter(block, 4), column);
+      BindVar::NewBindVar(value, PointerParameterCopy(block, 4).Get(), column);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindVar>(
       *statement, &Statement::AddBindVar, &Statement::Unbind, std::move(binding),
@@ -96,23 +102,30 @@ void ODBC_SQLBindCol(PluginBlock* block) {
 }
 
 void ODBC_SQLBindParameter(PluginBlock* block) {
-  const auto number = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLUSMALLINT number = 0;
   const int32_t paramType = PA_GetLongParameter(block, 3);
-  const auto sqlType = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 4));
-  // A longint: what a 32-bit SQLULEN would hold.
-  const auto columnSize = static_cast<SQLULEN>(static_cast<uint32_t>(PA_GetLongParameter(block, 5)));
-  const auto digits = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 6));
+  SQLSMALLINT sqlType = 0;
+  const int32_t columnSize = PA_GetLongParameter(block, 5);
+  SQLSMALLINT digits = 0;
+  // A size is never negative: -1 would reach the driver as the largest SQLULEN.
+  if (!OrdinalArgument(PA_GetLongParameter(block, 2), number) ||
+      !NumberArgument(PA_GetLongParameter(block, 4), sqlType) ||
+      !NumberFits(columnSize, 0, INT32_MAX) ||
+      !NumberArgument(PA_GetLongParameter(block, 6), digits))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   std::unique_ptr<BindParam> binding = BindParam::NewBindParam(
-      PA_GetPointerParameter(block, 7), PA_GetPointerParameter(block, 8), paramType, number);
+      PointerParameterCopy(block, 7).Get(), PointerParameterCopy(block, 8).Get(), paramType,
+      number);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindParam>(
       *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
       [&](BindParam& bound) {
         const SQLSMALLINT cType = bound.GetCType(sqlType);
         return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(cType), cType,
-                                sqlType, columnSize, digits, bound.GetBufferPointer(),
+                                sqlType, static_cast<SQLULEN>(columnSize), digits,
+                                bound.GetBufferPointer(),
                                 bound.ElementSize(), bound.Indicators());
       });
   ReportResult(block, rc);
@@ -129,7 +142,9 @@ void ODBC_SQLFetch(PluginBlock* block) {
 }
 
 void ODBC_SQLFetchScroll(PluginBlock* block) {
-  const auto orientation = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLSMALLINT orientation = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), orientation))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLLEN offset = PA_GetLongParameter(block, 3);
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
@@ -140,22 +155,29 @@ void ODBC_SQLFetchScroll(PluginBlock* block) {
 }
 
 void ODBC_SQLSetPos(PluginBlock* block) {
-  const auto row = static_cast<SQLSETPOSIROW>(static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2)));
-  const int32_t operation = PA_GetLongParameter(block, 3);
-  const auto lockType = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 4));
+  // The row is as wide as a 32-bit build's SQLSETPOSIROW, so that every build takes the same rows.
+  SQLUSMALLINT row = 0;
+  SQLUSMALLINT operation = 0;
+  SQLUSMALLINT lockType = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), row) ||
+      !NumberArgument(PA_GetLongParameter(block, 3), operation) ||
+      !NumberArgument(PA_GetLongParameter(block, 4), lockType))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   if ((operation == SQL_UPDATE || operation == SQL_ADD) && !SendColumns(*statement))
     return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
-      SQLSetPos(statement->Handle(), row, static_cast<SQLUSMALLINT>(operation), lockType);
+      SQLSetPos(statement->Handle(), static_cast<SQLSETPOSIROW>(row), operation, lockType);
   if (operation == SQL_REFRESH) RaiseTransferFailure(statement->UpdateBindVar());
   RaiseTransferFailure(statement->UpdateStmtBindVar());
   ReportResult(block, rc);
 }
 
 void ODBC_SQLBulkOperations(PluginBlock* block) {
-  const int32_t operation = PA_GetLongParameter(block, 2);
+  SQLSMALLINT operation = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), operation))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   if ((operation == SQL_ADD || operation == SQL_UPDATE_BY_BOOKMARK) && !SendColumns(*statement))
@@ -165,7 +187,7 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
   if (byBookmark && !SendColumns(*statement, &Statement::UpdateBookmarkBuffer))
     return ReportResult(block, SQL_SUCCESS);
-  const SQLRETURN rc = SQLBulkOperations(statement->Handle(), static_cast<SQLSMALLINT>(operation));
+  const SQLRETURN rc = SQLBulkOperations(statement->Handle(), operation);
   if (operation == SQL_FETCH_BY_BOOKMARK) {
     RaiseTransferFailure(statement->UpdateBindVarButBookmarks());
     RaiseTransferFailure(statement->UpdateStmtBindVar());
@@ -174,12 +196,14 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
 }
 
 void ODBC_SQLGetData(PluginBlock* block) {
-  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLUSMALLINT column = 0;
+  if (!OrdinalArgument(PA_GetLongParameter(block, 2), column))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   // Sized from the variable as it is now; the driver uses its buffers during this call only, and
   // the binding goes when the command returns.
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 3), nullptr);
+  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PointerParameterCopy(block, 3).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),

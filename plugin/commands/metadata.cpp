@@ -73,7 +73,8 @@ AnswerForm DiagnosticForm(SQLSMALLINT identifier) {
 }  // namespace
 
 void ODBC_SQLDescribeCol(PluginBlock* block) {
-  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLUSMALLINT column = 0;
+  const bool fits = OrdinalArgument(PA_GetLongParameter(block, 2), column);
   SQLCHAR name[256] = {0};
   SQLSMALLINT nameLength = 0;
   SQLSMALLINT dataType = 0;
@@ -81,7 +82,7 @@ void ODBC_SQLDescribeCol(PluginBlock* block) {
   SQLSMALLINT decimalDigits = 0;
   SQLSMALLINT nullable = 0;
   SQLRETURN rc = SQL_SUCCESS;
-  if (Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1)))
+  if (Statement* statement = fits ? ResolveStatement(PA_GetLongParameter(block, 1)) : nullptr)
     rc = SQLDescribeCol(statement->Handle(), column, name, sizeof name, &nameLength, &dataType,
                         &columnSize, &decimalDigits, &nullable);
   // Written whatever happened: an unknown ID leaves an empty name and zeros.
@@ -94,13 +95,14 @@ void ODBC_SQLDescribeCol(PluginBlock* block) {
 }
 
 void ODBC_SQLDescribeParam(PluginBlock* block) {
-  const auto number = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLUSMALLINT number = 0;
+  const bool fits = OrdinalArgument(PA_GetLongParameter(block, 2), number);
   SQLSMALLINT dataType = 0;
   SQLULEN parameterSize = 0;
   SQLSMALLINT decimalDigits = 0;
   SQLSMALLINT nullable = 0;
   SQLRETURN rc = SQL_SUCCESS;
-  if (Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1)))
+  if (Statement* statement = fits ? ResolveStatement(PA_GetLongParameter(block, 1)) : nullptr)
     rc = SQLDescribeParam(statement->Handle(), number, &dataType, &parameterSize, &decimalDigits,
                           &nullable);
   PA_SetLongParameter(block, 3, dataType);
@@ -111,11 +113,15 @@ void ODBC_SQLDescribeParam(PluginBlock* block) {
 }
 
 void ODBC_SQLColAttribute(PluginBlock* block) {
+  SQLUSMALLINT column = 0;
+  SQLUSMALLINT field = 0;
+  if (!OrdinalArgument(PA_GetLongParameter(block, 2), column) ||
+      !NumberArgument(PA_GetLongParameter(block, 3), field))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  const auto column = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
-  const auto field = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 3));
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PA_GetPointerParameter(block, 4), nullptr);
+  std::unique_ptr<BindBase> binding =
+      BindBase::NewBindBase(PointerParameterCopy(block, 4).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   // The numeric output has a place of its own: some drivers write it for character attributes
   // too, and in the character buffer it would land on top of the characters. The variable's kind
@@ -132,17 +138,19 @@ void ODBC_SQLColAttribute(PluginBlock* block) {
 }
 
 void ODBC_SQLGetDiagRec(PluginBlock* block) {
-  const int32_t handleType = PA_GetLongParameter(block, 1);
+  SQLSMALLINT handleType = 0;
   const int32_t id = PA_GetLongParameter(block, 2);
-  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
+  SQLSMALLINT record = 0;
+  const bool fit = NumberArgument(PA_GetLongParameter(block, 1), handleType) &&
+                   OrdinalArgument(PA_GetLongParameter(block, 3), record);
   SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {0};
   SQLINTEGER nativeError = 0;
   SQLSMALLINT textLength = 0;
   OutputText message;
   SQLRETURN rc = SQL_SUCCESS;
-  if (message.Ok()) {
+  if (fit && message.Ok()) {
     if (SQLHANDLE handle = DiagnosticHandle(handleType, id))
-      rc = SQLGetDiagRec(static_cast<SQLSMALLINT>(handleType), handle, record, state,
+      rc = SQLGetDiagRec(handleType, handle, record, state,
                          &nativeError, message.Chars(), kOutputTextSize, &textLength);
   }
   state[SQL_SQLSTATE_SIZE] = '\0';
@@ -157,13 +165,18 @@ void ODBC_SQLGetDiagRec(PluginBlock* block) {
 }
 
 void ODBC_SQLGetDiagField(PluginBlock* block) {
-  const auto handleType = static_cast<int16_t>(PA_GetLongParameter(block, 1));
+  SQLSMALLINT handleType = 0;
+  SQLSMALLINT record = 0;
+  SQLSMALLINT identifier = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 1), handleType) ||
+      !OrdinalArgument(PA_GetLongParameter(block, 3), record) ||
+      !NumberArgument(PA_GetLongParameter(block, 4), identifier))
+    return ReportResult(block, SQL_SUCCESS);
   const SQLHANDLE handle = DiagnosticHandle(handleType, PA_GetLongParameter(block, 2));
   if (handle == SQL_NULL_HANDLE) return ReportResult(block, SQL_SUCCESS);
-  const auto record = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 3));
-  const auto identifier = static_cast<SQLSMALLINT>(PA_GetLongParameter(block, 4));
   std::unique_ptr<BindBase> binding =
-      BindBase::NewBindBase(PA_GetPointerParameter(block, 5), PA_GetPointerParameter(block, 6));
+      BindBase::NewBindBase(PointerParameterCopy(block, 5).Get(),
+                            PointerParameterCopy(block, 6).Get());
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const AnswerForm form = DiagnosticForm(identifier);
   if (!TakesAnswer(*binding, form)) return ReportResult(block, SQL_SUCCESS);

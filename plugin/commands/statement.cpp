@@ -126,7 +126,9 @@ void ODBC_SQLMoreResults(PluginBlock* block) { OnStatement(block, &SQLMoreResult
 
 void ODBC_SQLFreeStmt(PluginBlock* block) {
   const int32_t statementID = PA_GetLongParameter(block, 1);
-  const auto option = static_cast<SQLUSMALLINT>(PA_GetLongParameter(block, 2));
+  SQLUSMALLINT option = 0;
+  if (!NumberArgument(PA_GetLongParameter(block, 2), option))
+    return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(statementID);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLFreeStmt(statement->Handle(), option);

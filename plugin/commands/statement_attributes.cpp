@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
+#include "hostapi/pointers.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 #include "registry/statement.h"
@@ -17,7 +18,8 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLINTEGER attribute = PA_GetLongParameter(block, 2);
-  PointerBlock* pointer = PA_GetPointerParameter(block, 3);
+  PointerParameterCopy pointerCopy(block, 3);
+  PointerBlock* pointer = pointerCopy.Get();
   const SQLHSTMT handle = statement->Handle();
   const GiveAddress give = [handle, attribute](SQLPOINTER address, SQLINTEGER length) {
     return SQLSetStmtAttr(handle, attribute, address, length);

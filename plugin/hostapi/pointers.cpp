@@ -26,6 +26,14 @@ PointerBlock* PA_GetPointerParameter(PluginBlock* block, int16_t index) {
   return reinterpret_cast<PointerBlock*>(*handle);
 }
 
+PointerParameterCopy::PointerParameterCopy(PluginBlock* block, int16_t index) {
+  // No host call between finding the record and copying it.
+  if (const PointerBlock* pointer = PA_GetPointerParameter(block, index)) {
+    std::memcpy(&copy_, pointer, sizeof copy_);
+    present_ = true;
+  }
+}
+
 int32_t PA_GetPointerKind(const PointerBlock* pointer) {
   if (pointer == nullptr) return kPointerNone;
   if (pointer->pointerClass == kClassVariable) return kPointerVariable;

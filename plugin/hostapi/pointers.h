@@ -15,8 +15,23 @@ enum PointerKind : int32_t {
   kPointerField = 2,
 };
 
-// The pointer parameter's PointerBlock (the host's memory), or null.
+// The pointer parameter's PointerBlock (the host's memory), or null. In a compiled database it
+// lies in an unlocked block that any host call may move: read it before the next host call, or
+// use a PointerParameterCopy.
 PointerBlock* PA_GetPointerParameter(PluginBlock* block, int16_t index);
+
+// A pointer parameter copied into the plug-in's memory as the command receives it, so that the
+// host calls a command makes meanwhile cannot move it. Get() is null for a nil pointer. For the
+// pointers a command only reads; one it rewrites is the host's own (PA_GetPointerParameter).
+class PointerParameterCopy {
+ public:
+  PointerParameterCopy(PluginBlock* block, int16_t index);
+  PointerBlock* Get() { return present_ ? &copy_ : nullptr; }
+
+ private:
+  PointerBlock copy_{};
+  bool present_ = false;
+};
 int32_t PA_GetPointerKind(const PointerBlock* pointer);
 // Table and field numbers of a table or field pointer, else 0 and 0; each output may be null.
 void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_t* field);

@@ -89,22 +89,53 @@ void Environment::DropStmtOnConn(int32_t connectionID) {
   }
 }
 
-SQLRETURN Environment::CloseConnection(int32_t connectionID) {
-  const SQLHDBC handle = GetConnexionHandleByID(connectionID);
-  if (handle == SQL_NULL_HDBC) return SQL_INVALID_HANDLE;
+Connexion* Environment::FindConnection(int32_t connectionID) const {
+  for (const auto& record : connections)
+    if (record->GetConnexionID() == connectionID && connectionID != 0) return record.get();
+  return nullptr;
+}
+
+void Environment::FreeStatementsOn(int32_t connectionID) {
   // Handles first, records after: the driver may hold the addresses of the bindings' buffers
   // until its statement is freed.
   for (const auto& record : statements)
     if (record->ConnectionID() == connectionID) SQLFreeHandle(SQL_HANDLE_STMT, record->Handle());
-  DropConnection(connectionID);
+  DropStmtOnConn(connectionID);
+}
+
+SQLRETURN Environment::CloseConnection(int32_t connectionID) {
+  const SQLRETURN rc = BeginClose(connectionID);
+  FinishClose(connectionID);
+  return rc;
+}
+
+SQLRETURN Environment::BeginClose(int32_t connectionID) {
+  Connexion* connection = FindConnection(connectionID);
+  if (connection == nullptr) return SQL_INVALID_HANDLE;
+  const SQLHDBC handle = connection->Handle();
+  FreeStatementsOn(connectionID);
   const SQLRETURN rc = SQLDisconnect(handle);
-  if (rc == SQL_ERROR && InvalidTransactionState(handle)) {
-    SQLEndTran(SQL_HANDLE_DBC, handle, SQL_ROLLBACK);
-    SQLDisconnect(handle);
+  if (rc != SQL_ERROR) {
+    DropConnection(connectionID);
+    SQLFreeHandle(SQL_HANDLE_DBC, handle);
+    return rc;
   }
+  // Asked now: whatever the program does on the connection before FinishClose clears the records.
+  if (InvalidTransactionState(handle)) connection->SetRollBackOnClose();
+  return rc;
+}
+
+void Environment::FinishClose(int32_t connectionID) {
+  Connexion* connection = FindConnection(connectionID);
+  if (connection == nullptr) return;
+  const SQLHDBC handle = connection->Handle();
+  const bool rollBack = connection->RollBackOnClose();
+  FreeStatementsOn(connectionID);
+  DropConnection(connectionID);
+  if (rollBack) SQLEndTran(SQL_HANDLE_DBC, handle, SQL_ROLLBACK);
+  SQLDisconnect(handle);
   // Refused only while still connected, when nothing more can be done.
   SQLFreeHandle(SQL_HANDLE_DBC, handle);
-  return rc;
 }
 
 int32_t Environment::AddStmtHandle(SQLHSTMT handle, int32_t connectionID) {

@@ -41,6 +41,14 @@ class Environment {
   // so that no connection, transaction or lock outlives the ID. Returns the first disconnect's
   // answer: a refusal tells the program that its open work was rolled back.
   SQLRETURN CloseConnection(int32_t connectionID);
+  // CloseConnection in two steps, so that the program can read why a disconnect was refused
+  // before the handle goes. BeginClose frees the statement handles, drops their records and
+  // disconnects; a success drops the record and frees the handle as well, while a refusal
+  // leaves both, with the driver's diagnostics on the handle. FinishClose (which does nothing
+  // once the ID names no connection) then ends what is left: the statements allocated since,
+  // the transaction, the connection, its handle and its record.
+  SQLRETURN BeginClose(int32_t connectionID);
+  void FinishClose(int32_t connectionID);
 
   int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
   Statement* GetStmtByID(int32_t statementID) const;
@@ -64,6 +72,9 @@ class Environment {
 
  private:
   void ClearLastError();
+  Connexion* FindConnection(int32_t connectionID) const;
+  // Frees the statement handles on a connection and drops their records.
+  void FreeStatementsOn(int32_t connectionID);
 
   SQLHENV envHandle = SQL_NULL_HENV;
   // Registration order; the lists own their records.

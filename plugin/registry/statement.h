@@ -25,9 +25,10 @@ class Statement {
   int32_t ConnectionID() const { return connID; }
   SQLHSTMT Handle() const { return stmtHandle; }
 
-  // The statement's implementation parameter descriptor, asked of the driver on first use and
-  // cached; null when the driver gives none.
-  SQLHDESC GetDescHandle();
+  // The statement's implementation parameter descriptor, asked of the driver when the record is
+  // made, so that no descriptor command makes a call on the statement; null when the driver gives
+  // none.
+  SQLHDESC GetDescHandle() const { return descHandle; }
 
   // The statement's bindings. Each list is keyed by the binding's number (column, parameter or
   // attribute), in the order they were added; the statement owns them all.

@@ -180,8 +180,8 @@ TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
       {SQL_HANDLE_ENV, 4711, SQL_SUCCESS, true},
       {SQL_HANDLE_ENV, open, SQL_SUCCESS, true},
       {SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
-      // The type is a 16-bit number: the bits above it do not choose the handle.
-      {0x10000 + SQL_HANDLE_DBC, open, SQL_SUCCESS, true},
+      // The type is a 16-bit number: one beyond it is refused, not wrapped onto another type.
+      {0x10000 + SQL_HANDLE_DBC, open, 11019, false},
       // A non-zero ID that names nothing goes on as a null handle, and the driver manager says so.
       {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, kNullHandleTraced},
       {SQL_HANDLE_STMT, open, SQL_INVALID_HANDLE, true},  // any other type: a null handle too
@@ -193,7 +193,7 @@ TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
     EXPECT_EQ(EndTran(c.type, c.id), c.expected);
     const std::string trace = Trace();
     EXPECT_EQ(TraceShows(trace, "SQLEndTran"), c.traced);
-    EXPECT_EQ(Host().Alerts().size(), c.expected == 11003 ? 1u : 0u);
+    EXPECT_EQ(Host().Alerts().size(), c.expected >= 11003 ? 1u : 0u);
   }
   EXPECT_EQ(EndTran(SQL_HANDLE_DBC, open, SQL_ROLLBACK), SQL_SUCCESS);
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 namespace {
@@ -110,6 +111,35 @@ TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
   EXPECT_EQ(unknown->Run(host::kODBC_SQLGetDescRec), kBadID);
   EXPECT_EQ(unknown->String(3), "kept");
   EXPECT_EQ(unknown->Long(4), -77);
+}
+
+// The parameter descriptor has no record 0 (the row descriptors' bookmark record): its record
+// fields there, and the record itself, are refused before any ODBC call. MariaDB's driver reads
+// a record that is not and crashes. Header fields take any record number (the first test).
+TEST_P(Descriptors, RecordZeroIsRefusedForRecordFields) {
+  constexpr int32_t kOutOfRange = 11019;
+  SetVar("n", host::LongintValue(-77));
+  SetVar("s", host::StringValue("before"));
+  Trace();
+  for (int32_t field : {SQL_DESC_LENGTH, SQL_DESC_TYPE, SQL_DESC_CONCISE_TYPE, SQL_DESC_NULLABLE,
+                        SQL_DESC_PARAMETER_TYPE, SQL_DESC_OCTET_LENGTH}) {
+    EXPECT_EQ(DescField(host::kODBC_SQLGetDescField, 0, field, "n"), kOutOfRange) << field;
+    EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 0, field, "n"), kOutOfRange) << field;
+  }
+  EXPECT_EQ(DescField(host::kODBC_SQLGetDescField, 0, SQL_DESC_NAME, "s"), kOutOfRange);
+  EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 0, SQL_DESC_NAME, "s"), kOutOfRange);
+  auto record = Call();
+  record->AddLong(stmt_);
+  record->AddLong(0);
+  record->AddString("kept");
+  for (int i = 0; i < 6; ++i) record->AddLong(-77);
+  EXPECT_EQ(record->Run(host::kODBC_SQLGetDescRec), kOutOfRange);
+  EXPECT_EQ(host::TraceCalls(Trace()), 0);
+  EXPECT_EQ(host::LongintOf(Var("n")), -77);
+  EXPECT_EQ(host::StringOf(Var("s")), "before");
+  EXPECT_EQ(record->String(3), "kept");
+  // Record 1 is the descriptor's.
+  EXPECT_NE(DescField(host::kODBC_SQLGetDescField, 1, SQL_DESC_LENGTH, "n"), kOutOfRange);
 }
 
 TEST_P(Descriptors, AnUnknownStatementGetsBadIDAndNothingWritten) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "method_registry.h"
 #include "odbc_trace.h"
 #include "statement_fixture.h"
 
@@ -281,6 +283,81 @@ TEST_P(Diagnostics, StatementIdsAbove32767ReachTheirStatementAndItsDescriptor) {
   if (SQL_SUCCEEDED(counted)) {
     EXPECT_EQ(host::LongintOf(Var("count")), plainCount);
   }
+}
+
+// No descriptor command makes a call on the statement (its descriptor is known from its
+// allocation), so the records of the statement's last failure are still there after them all.
+TEST_P(Diagnostics, AStatementsRecordsSurviveEveryDescriptorCommand) {
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, kFailing), SQL_ERROR);
+  SQLHSTMT plain = PlainFailed(kFailing);
+  const Record expected = PlainRecord(SQL_HANDLE_STMT, plain, 1);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  ASSERT_EQ(expected.result, SQL_SUCCESS);
+  SetVar("n", host::LongintValue(0));
+  DiagRec(SQL_HANDLE_DESC, stmt, 1);
+  DiagField(SQL_HANDLE_DESC, stmt, 0, SQL_DIAG_NUMBER, "n");
+  for (int32_t selector : {host::kODBC_SQLGetDescField, host::kODBC_SQLSetDescField}) {
+    auto field = Call();
+    field->AddLong(stmt);
+    field->AddLong(0);
+    field->AddLong(SQL_DESC_COUNT);
+    field->AddRaw(PointerTo("n"));
+    field->Run(selector);
+  }
+  auto record = Call();
+  record->AddLong(stmt);
+  record->AddLong(1);
+  record->AddString("");
+  for (int i = 0; i < 6; ++i) record->AddLong(0);
+  record->Run(host::kODBC_SQLGetDescRec);
+  EXPECT_EQ(DiagRec(SQL_HANDLE_STMT, stmt, 1), expected);
+}
+
+// A disconnect the driver refuses (for a transaction it began, autocommit off) is reported while
+// the connection still holds the driver's reason: the error handler reads the record a plain
+// connection's refusal leaves. The ID dies all the same, and the transaction is rolled back.
+TEST_P(Diagnostics, ARefusedDisconnectsReasonReachesTheHandler) {
+  Plain().Exec("CREATE TABLE t (id INTEGER)");
+  Record expected{SQL_NO_DATA, "", 0, ""};
+  SQLRETURN refusal = SQL_SUCCESS;
+  {
+    std::unique_ptr<PlainOdbc> reference = PlainWith("");
+    const SQLHDBC dbc = reference->Connection();
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      0);
+    reference->Exec("INSERT INTO t VALUES (1)");
+    refusal = SQLDisconnect(dbc);
+    if (refusal == SQL_ERROR) {
+      expected = PlainRecord(SQL_HANDLE_DBC, dbc, 1);
+      SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
+  }
+  const int32_t conn = OpenConnection();
+  SetVar("autocommit", host::LongintValue(SQL_AUTOCOMMIT_OFF));
+  auto off = Call();
+  off->AddLong(conn);
+  off->AddLong(SQL_ATTR_AUTOCOMMIT);
+  off->AddRaw(PointerTo("autocommit"));
+  ASSERT_EQ(off->Run(host::kODBC_SQLSetConnectAttr), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(AllocStmt(conn), "INSERT INTO t VALUES (2)"), SQL_SUCCESS);
+  std::vector<Record> seen;
+  Host().Methods().Add("OnError", [&](const std::vector<PA_Variable>&) {
+    seen.push_back(DiagRec(SQL_HANDLE_DBC, conn, 1));
+    return host::UndefinedValue();
+  });
+  auto handler = Call();
+  handler->AddString("OnError");
+  handler->Run(host::kODBC_SetErrorHandler);
+
+  EXPECT_EQ(Disconnect(conn), refusal);
+  if (refusal == SQL_ERROR) {
+    EXPECT_EQ(seen, std::vector<Record>{expected});
+  } else {
+    EXPECT_TRUE(seen.empty());
+  }
+  EXPECT_EQ(Connect(conn), kBadID);
+  EXPECT_EQ(Plain().Query("SELECT id FROM t"), PlainOdbc::Rows{});
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +230,35 @@ TEST_P(Faults, TheRowCountAfterAParameterArrayIsTheDriversOwn) {
   EXPECT_EQ(call->Run(host::kODBC_SQLRowCount), SQL_SUCCESS);
   EXPECT_EQ(call->Long(2), Profile().rowCountIsTotalAfterParamArray ? 5 : 1);
   EXPECT_EQ(Plain().Query("SELECT COUNT(*) FROM t"), Rows{{"5"}});
+}
+
+// A statement that fails for want of a bound parameter, then fails again. MariaDB Connector/ODBC
+// reads memory its client library freed at the first failure (a plain C program does the same);
+// no step the plug-in may take between the two (closing the cursor, SQLFreeStmt with SQL_CLOSE,
+// SQL_UNBIND or SQL_RESET_PARAMS, SQLCancel, SQLMoreResults) avoids it. The README lists it
+// among the known driver faults. On that driver the sequence runs in a child process whose freed
+// memory is scribbled over, and the test expects the child to die: a driver without the fault
+// fails it, so that its entry can go. On every other driver the second failure is reported.
+TEST_P(Faults, ASecondFailureAfterAMissingParameterIsReported) {
+  const auto sequence = [this] {
+    const int32_t stmt = AllocStmt(OpenConnection());
+    EXPECT_EQ(ExecDirect(stmt, "SELECT ?"), SQL_ERROR);
+    return ExecDirect(stmt, "SELECT * FROM nosuch");
+  };
+  if (!Profile().faultsOnASecondFailureAfterAMissingParameter) {
+    EXPECT_EQ(sequence(), SQL_ERROR);
+    return;
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mallopt(M_PERTURB, 0xA5);
+        sequence();
+        std::_Exit(0);
+      },
+      [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+      "")
+      << "the driver's fault is gone: drop it from the README's known driver faults";
 }
 
 }  // namespace

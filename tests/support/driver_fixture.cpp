@@ -33,6 +33,8 @@ void DriverTest::SetUp() {
   OdbcTest::SetUp();
   if (HasFatalFailure()) return;
   Host().Variables().SetCompiled(GetParam().compiled);
+  // A compiled database hands pointers over in host blocks, which any host call may move.
+  Host().Handles().MoveOnEveryCall(GetParam().compiled);
 }
 
 void DriverTest::TearDown() {

@@ -55,6 +55,7 @@ DriverProfile PostgresProfile() {
       "SELECT id FROM information_schema.processlist WHERE db = DATABASE() AND id <> "
       "CONNECTION_ID()";
   p.endSession = "KILL CONNECTION {}";
+  p.faultsOnASecondFailureAfterAMissingParameter = true;
   return p;
 }
 

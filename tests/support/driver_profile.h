@@ -60,6 +60,11 @@ struct DriverProfile {
   // stop statements by it.
   const char* queryTimeoutState = "";
 
+  // A driver fault: a statement whose execution failed for want of a bound parameter, then failed
+  // again, reads freed memory (MariaDB Connector/ODBC 3.1). Its test expects the crash, so that a
+  // driver without the fault is noticed.
+  bool faultsOnASecondFailureAfterAMissingParameter = false;
+
   bool Embedded() const { return *serverKey == '\0'; }
 };
 

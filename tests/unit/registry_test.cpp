@@ -146,6 +146,35 @@ TEST_F(RegistryTest, ClosingAConnectionEndsItEvenWhenTheDriverRefuses) {
   std::remove(folder);
 }
 
+// A refused disconnect leaves the connection registered until FinishClose, so that the program can
+// read why; whatever runs meanwhile (here, the same connection closed again, as a handler may),
+// FinishClose ends only what is still there.
+TEST_F(RegistryTest, ARefusedCloseKeepsTheConnectionUntilItIsFinished) {
+  SQLHDBC a = Connect();
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
+      a, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+  SQLHSTMT writer = NewStatement(a);
+  ASSERT_TRUE(SQL_SUCCEEDED(Exec(writer, "CREATE TABLE t (x INTEGER)")));
+  Environment registry;
+  const int32_t id = registry.AddConnectionHandle(a);
+  const int32_t statementID = registry.AddStmtHandle(writer, id);
+  ASSERT_EQ(registry.BeginClose(id), SQL_ERROR);
+  Forget(statements_, writer);
+  EXPECT_EQ(registry.GetStmtByID(statementID), nullptr);
+  EXPECT_EQ(registry.GetConnexionHandleByID(id), a);
+  SQLCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  EXPECT_TRUE(SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, a, 1, state, &native, nullptr, 0, &length)));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(state)), "25000");
+
+  EXPECT_EQ(registry.CloseConnection(id), SQL_ERROR);
+  Forget(connections_, a);
+  EXPECT_EQ(registry.GetConnexionHandleByID(id), nullptr);
+  EXPECT_FALSE(StillAllocated(a));
+  registry.FinishClose(id);  // nothing left: no second release
+}
+
 TEST_F(RegistryTest, ClosingAConnectionWithoutATransactionSucceeds) {
   Environment registry;
   SQLHDBC a = Connect();
