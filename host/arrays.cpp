@@ -102,9 +102,9 @@ PA_Variable StringArray(HandleStore& handles, int16_t stringSize,
 }
 
 void PutStringElement(const PA_Variable& array, int32_t index, const std::string& utf8) {
-  std::string bytes = Utf8ToMacRoman(utf8);
+  std::string bytes = Utf8ToHost(utf8);
   const auto room = static_cast<std::size_t>(ElementSizeOfStrings(array)) - 1;
-  if (bytes.size() > room) bytes.resize(room);
+  CutHostBytes(bytes, room);
   char* element = ElementAt(array, index);
   element[0] = static_cast<char>(bytes.size());
   std::memcpy(element + 1, bytes.data(), bytes.size());
@@ -112,7 +112,7 @@ void PutStringElement(const PA_Variable& array, int32_t index, const std::string
 
 std::string StringElementOf(const PA_Variable& array, int32_t index) {
   const char* element = ElementAt(array, index);
-  return MacRomanToUtf8(std::string(element + 1, static_cast<unsigned char>(element[0])));
+  return HostToUtf8(std::string(element + 1, static_cast<unsigned char>(element[0])));
 }
 
 PA_Variable BooleanArray(HandleStore& handles, std::initializer_list<bool> elements) {

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "charset.h"
 #include "method_registry.h"
 #include "table_store.h"
+#include "utf8.h"
 #include "variable_store.h"
 
 namespace host {
@@ -17,8 +17,10 @@ namespace {
 
 EmulatedHost* gCurrent = nullptr;
 
-// The host's texts hold at most this many characters.
+// The host's texts hold at most this many bytes (characters, in the classic sets).
 constexpr int32_t kMaxTextLength = 32000;
+// A host string's characters, without its length byte.
+constexpr std::size_t kMaxStringLength = 255;
 
 template <typename T>
 T* AddressIn(intptr_t value) {
@@ -27,9 +29,11 @@ T* AddressIn(intptr_t value) {
 
 }  // namespace
 
-EmulatedHost::EmulatedHost() {
+EmulatedHost::EmulatedHost(Charsets charsets) : charsets_(charsets) {
   if (gCurrent != nullptr) throw std::logic_error("one emulated host at a time");
   gCurrent = this;
+  UseHostCharsets(charsets);
+  TakeReplacedCharacters();
   RegisterCoreServices();
   variables_ = std::make_unique<VariableStore>(*this);
   tables_ = std::make_unique<TableStore>(*this);
@@ -42,6 +46,7 @@ EmulatedHost::~EmulatedHost() {
   methods_.reset();
   variables_.reset();
   gCurrent = nullptr;
+  UseHostCharsets(Charsets::kClassic);
 }
 
 EmulatedHost& EmulatedHost::Current() {
@@ -180,78 +185,108 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
 }
 
 void EmulatedHost::TextService(HostCallBlock& b) {
-  const auto op = b.param1;
-  if (b.param2 != 0) {
-    // A string conversion: source at param3, destination at param4.
-    const auto form = b.param2;
-    auto* source = AddressIn<const char>(b.param3);
-    auto* destination = AddressIn<char>(b.param4);
-    if (source == nullptr || destination == nullptr || form < kFormLtoL || form > kFormZtoZ ||
-        op < kTextToAnsi || op > kTextCopyOut) {
-      b.error = kHostError;
-      return;
-    }
-    const bool lengthPrefixedIn = form == kFormLtoL || form == kFormLtoZ;
-    const bool lengthPrefixedOut = form == kFormLtoL || form == kFormZtoL;
-    std::string text = lengthPrefixedIn
-                           ? std::string(source + 1, static_cast<unsigned char>(source[0]))
-                           : std::string(source, strnlen(source, 255));
-    if (op == kTextToAnsi) text = MacRomanToAnsi(text);
-    if (op == kTextFromAnsi) text = AnsiToMacRoman(text);
-    if (text.size() > 255) text.resize(255);
-    if (lengthPrefixedOut) {
-      destination[0] = static_cast<char>(text.size());
-      std::memcpy(destination + 1, text.data(), text.size());
-    } else {
-      std::memcpy(destination, text.data(), text.size());
-      destination[text.size()] = '\0';
-    }
-    b.error = 0;
-    return;
-  }
-  switch (op) {
+  if (b.param2 != 0) return ConvertString(b);
+  switch (b.param1) {
     case kTextToAnsi:
-    case kTextCopyOut: {
-      auto handle = AddressIn<char*>(b.handle);
-      if (!handles_.CheckLive(handle)) {
-        b.param4 = 0;
-        b.error = kHostError;
-        return;
-      }
-      const auto size = static_cast<std::size_t>(handles_.Size(handle));
-      if (auto* buffer = AddressIn<char>(b.param3)) {
-        if (size > 0) std::memcpy(buffer, *handle, size);
-        if (op == kTextToAnsi) MacRomanToAnsiInPlace(buffer, size);
-      }
-      b.param4 = static_cast<intptr_t>(size);
-      b.error = 0;
-      return;
-    }
+    case kTextCopyOut:
+      return TextOut(b);
     case kTextFromAnsi:
-    case kTextCopyIn: {
-      auto* bytes = AddressIn<const char>(b.param3);
-      intptr_t length = b.param4;
-      if (bytes == nullptr || length < 0 || length > INT32_MAX) {
-        b.handle = 0;
-        b.param4 = 0;
-        b.error = kHostError;
-        return;
-      }
-      if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
-      // Both sets are single-byte: the text keeps the byte count and converts in its new block.
-      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
-      if (text != nullptr && length > 0) {
-        std::memcpy(*text, bytes, static_cast<std::size_t>(length));
-        if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
-      }
-      b.handle = reinterpret_cast<intptr_t>(text);
-      b.param4 = text != nullptr ? length : 0;
-      b.error = b.handle != 0 ? 0 : kHostError;
-      return;
-    }
+    case kTextCopyIn:
+      return TextIn(b);
     default:
       b.error = kHostError;
   }
+}
+
+// A string conversion: source at param3, destination at param4.
+void EmulatedHost::ConvertString(HostCallBlock& b) {
+  const auto op = b.param1;
+  const auto form = b.param2;
+  auto* source = AddressIn<const char>(b.param3);
+  auto* destination = AddressIn<char>(b.param4);
+  if (source == nullptr || destination == nullptr || form < kFormLtoL || form > kFormZtoZ ||
+      op < kTextToAnsi || op > kTextCopyOut) {
+    b.error = kHostError;
+    return;
+  }
+  const bool lengthPrefixedIn = form == kFormLtoL || form == kFormLtoZ;
+  const bool lengthPrefixedOut = form == kFormLtoL || form == kFormZtoL;
+  std::string text = lengthPrefixedIn
+                         ? std::string(source + 1, static_cast<unsigned char>(source[0]))
+                         : std::string(source, strnlen(source, kMaxStringLength));
+  if (op == kTextToAnsi) text = HostToAnsi(text);
+  if (op == kTextFromAnsi) text = AnsiToHost(text);
+  if (op == kTextCopyOut) text = WholeHostCharacters(text);
+  CutHostBytes(text, kMaxStringLength);
+  if (lengthPrefixedOut) {
+    destination[0] = static_cast<char>(text.size());
+    std::memcpy(destination + 1, text.data(), text.size());
+  } else {
+    std::memcpy(destination, text.data(), text.size());
+    destination[text.size()] = '\0';
+  }
+  b.error = 0;
+}
+
+// A handle's bytes into the buffer at param3 (none: the count alone), converted or not.
+void EmulatedHost::TextOut(HostCallBlock& b) {
+  const bool convert = b.param1 == kTextToAnsi;
+  auto handle = AddressIn<char*>(b.handle);
+  if (!handles_.CheckLive(handle)) {
+    b.param4 = 0;
+    b.error = kHostError;
+    return;
+  }
+  const auto size = static_cast<std::size_t>(handles_.Size(handle));
+  auto* buffer = AddressIn<char>(b.param3);
+  b.error = 0;
+  if (convert && charsets_ == Charsets::kUtf8 && ValidUtf8Prefix(*handle, size) != size) {
+    // A text that is no UTF-8 goes as its well-formed form; counted once, when it is copied.
+    std::size_t replaced = 0;
+    const std::string clean = CleanUtf8(*handle, size, &replaced);
+    if (buffer != nullptr) {
+      std::memcpy(buffer, clean.data(), clean.size());
+      CountReplacedCharacters(replaced);
+    }
+    b.param4 = static_cast<intptr_t>(clean.size());
+    return;
+  }
+  if (buffer != nullptr) {
+    if (size > 0) std::memcpy(buffer, *handle, size);
+    if (convert && charsets_ == Charsets::kClassic) MacRomanToAnsiInPlace(buffer, size);
+  }
+  b.param4 = static_cast<intptr_t>(size);
+}
+
+// A new handle from the bytes at param3, converted or not.
+void EmulatedHost::TextIn(HostCallBlock& b) {
+  const bool convert = b.param1 == kTextFromAnsi;
+  auto* bytes = AddressIn<const char>(b.param3);
+  intptr_t length = b.param4;
+  if (bytes == nullptr || length < 0 || length > INT32_MAX) {
+    b.handle = 0;
+    b.param4 = 0;
+    b.error = kHostError;
+    return;
+  }
+  PA_Handle text = nullptr;
+  if (convert && charsets_ == Charsets::kUtf8) {
+    std::string clean = AnsiToHost(std::string(bytes, static_cast<std::size_t>(length)));
+    CutUtf8(clean, kMaxTextLength);
+    length = static_cast<intptr_t>(clean.size());
+    text = handles_.NewFrom(clean);
+  } else {
+    if (convert && length > kMaxTextLength) length = kMaxTextLength;
+    // Single-byte sets: the text keeps the byte count and converts in its new block.
+    text = handles_.New(static_cast<int32_t>(length));
+    if (text != nullptr && length > 0) {
+      std::memcpy(*text, bytes, static_cast<std::size_t>(length));
+      if (convert) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
+    }
+  }
+  b.handle = reinterpret_cast<intptr_t>(text);
+  b.param4 = text != nullptr ? length : 0;
+  b.error = b.handle != 0 ? 0 : kHostError;
 }
 
 void EmulatedHost::AlertService(HostCallBlock& b) {
@@ -262,18 +297,18 @@ void EmulatedHost::AlertService(HostCallBlock& b) {
 }
 
 void EmulatedHost::WriteHostString(const std::string& utf8, uint8_t* area256) {
-  std::string bytes = Utf8ToMacRoman(utf8);
-  if (bytes.size() > 255) bytes.resize(255);
+  std::string bytes = Utf8ToHost(utf8);
+  CutHostBytes(bytes, kMaxStringLength);
   area256[0] = static_cast<uint8_t>(bytes.size());
   std::memcpy(area256 + 1, bytes.data(), bytes.size());
 }
 
 std::string EmulatedHost::ReadHostString(const uint8_t* area) {
-  return MacRomanToUtf8(std::string(reinterpret_cast<const char*>(area + 1), area[0]));
+  return HostToUtf8(std::string(reinterpret_cast<const char*>(area + 1), area[0]));
 }
 
-PA_Handle EmulatedHost::NewText(const std::string& utf8) { return handles_.NewFrom(Utf8ToMacRoman(utf8)); }
+PA_Handle EmulatedHost::NewText(const std::string& utf8) { return handles_.NewFrom(Utf8ToHost(utf8)); }
 
-std::string EmulatedHost::TextOf(PA_Handle text) const { return MacRomanToUtf8(handles_.Bytes(text)); }
+std::string EmulatedHost::TextOf(PA_Handle text) const { return HostToUtf8(handles_.Bytes(text)); }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "charset.h"
 #include "handle_store.h"
 #include "hostapi/records.h"
 
@@ -29,7 +30,8 @@ constexpr int16_t kHostError = -108;
 
 class EmulatedHost {
  public:
-  EmulatedHost();
+  // The character sets are chosen here and kept for the host's life (see charset.h).
+  explicit EmulatedHost(Charsets charsets = Charsets::kClassic);
   ~EmulatedHost();
   EmulatedHost(const EmulatedHost&) = delete;
   EmulatedHost& operator=(const EmulatedHost&) = delete;
@@ -82,6 +84,8 @@ class EmulatedHost {
   // command would, to see how the plug-in survives it.
   void PassServiceExceptions(bool pass) { passExceptions_ = pass; }
 
+  Charsets CharacterSets() const { return charsets_; }
+
   // Host strings and texts, made from and read into UTF-8 for tests and tools.
   static void WriteHostString(const std::string& utf8, uint8_t* area256);
   static std::string ReadHostString(const uint8_t* area);
@@ -94,7 +98,11 @@ class EmulatedHost {
   void HandleService(HostCallBlock& block);
   void TextService(HostCallBlock& block);
   void AlertService(HostCallBlock& block);
+  void ConvertString(HostCallBlock& block);
+  void TextOut(HostCallBlock& block);
+  void TextIn(HostCallBlock& block);
 
+  Charsets charsets_;
   HandleStore handles_;
   // Declared after the handles: the values they hold are released before the handle store goes.
   std::unique_ptr<VariableStore> variables_;

@@ -17,7 +17,7 @@ MethodRegistry::MethodRegistry(EmulatedHost& host) : host_(host) {
 }
 
 int32_t MethodRegistry::Add(const std::string& name, Method method) {
-  const std::string key = Utf8ToMacRoman(name);
+  const std::string key = Utf8ToHost(name);
   auto it = byName_.find(key);
   if (it != byName_.end()) {
     it->second.method = std::move(method);
@@ -28,10 +28,10 @@ int32_t MethodRegistry::Add(const std::string& name, Method method) {
   return id;
 }
 
-void MethodRegistry::Remove(const std::string& name) { byName_.erase(Utf8ToMacRoman(name)); }
+void MethodRegistry::Remove(const std::string& name) { byName_.erase(Utf8ToHost(name)); }
 
 int32_t MethodRegistry::IdOf(const std::string& name) const {
-  auto it = byName_.find(Utf8ToMacRoman(name));
+  auto it = byName_.find(Utf8ToHost(name));
   return it == byName_.end() ? 0 : it->second.id;
 }
 

@@ -15,8 +15,8 @@ PointerBlock Named(const std::string& name, uint8_t scope, int32_t index) {
   PointerBlock pointer{};
   pointer.pointerClass = 1;
   pointer.scope = scope;
-  std::string bytes = Utf8ToMacRoman(name);
-  if (bytes.size() > kNameMax) bytes.resize(kNameMax);
+  std::string bytes = Utf8ToHost(name);
+  CutHostBytes(bytes, kNameMax);
   pointer.u.name[0] = static_cast<uint8_t>(bytes.size());
   std::memcpy(pointer.u.name + 1, bytes.data(), bytes.size());
   pointer.index = index;

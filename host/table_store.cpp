@@ -99,13 +99,13 @@ void TableStore::SetHandle(int16_t table, int16_t field, PA_Handle handle) {
 }
 
 void TableStore::SetString(int16_t table, int16_t field, const std::string& utf8) {
-  std::string bytes = Utf8ToMacRoman(utf8);
-  if (bytes.size() > kFieldStringMax) bytes.resize(kFieldStringMax);
+  std::string bytes = Utf8ToHost(utf8);
+  CutHostBytes(bytes, kFieldStringMax);
   Value(table, field).string = bytes;
 }
 
 std::string TableStore::String(int16_t table, int16_t field) {
-  return MacRomanToUtf8(Value(table, field).string);
+  return HostToUtf8(Value(table, field).string);
 }
 
 void TableStore::SetText(int16_t table, int16_t field, const std::string& utf8) {
@@ -207,8 +207,9 @@ void TableStore::Write(HostCallBlock& b) {
   }
   FieldValue& value = Value(b.tableNumber, b.fieldNumber);
   CopyScalar(field->kind, b, value);
+  // A string cut to the area may end inside a character: the host keeps whole ones.
   if (field->kind == fieldString)
-    value.string.assign(reinterpret_cast<const char*>(b.string + 1), b.string[0]);
+    value.string = WholeHostCharacters(std::string(reinterpret_cast<const char*>(b.string + 1), b.string[0]));
   else if (TakesHandle(field->kind))
     SetHandle(b.tableNumber, b.fieldNumber, handle);
   b.error = 0;

@@ -34,7 +34,7 @@ PA_Variable RealValue(double value) {
 
 PA_Variable TextValue(HandleStore& handles, const std::string& utf8) {
   PA_Variable v = Of(kindText);
-  PA_Handle text = handles.NewFrom(Utf8ToMacRoman(utf8));
+  PA_Handle text = handles.NewFrom(Utf8ToHost(utf8));
   v.u.text.handle = text;
   v.u.text.length = static_cast<int16_t>(handles.Size(text));
   return v;
@@ -84,8 +84,8 @@ PA_Variable BlobValue(HandleStore& handles, const std::string& bytes) {
 
 PA_Variable StringValue(const std::string& utf8, int16_t size) {
   PA_Variable v = Of(kindString);
-  std::string bytes = Utf8ToMacRoman(utf8);
-  if (bytes.size() > 255) bytes.resize(255);
+  std::string bytes = Utf8ToHost(utf8);
+  CutHostBytes(bytes, 255);
   v.u.string.size = size;
   v.u.string.chars[0] = static_cast<uint8_t>(bytes.size());
   std::memcpy(v.u.string.chars + 1, bytes.data(), bytes.size());
@@ -101,7 +101,7 @@ double RealOf(const PA_Variable& value) {
 
 std::string TextOf(const HandleStore& handles, const PA_Variable& value) {
   Expect(value, kindText, "TextOf");
-  return MacRomanToUtf8(handles.Bytes(value.u.text.handle));
+  return HostToUtf8(handles.Bytes(value.u.text.handle));
 }
 
 int16_t TextLengthOf(const PA_Variable& value) {
@@ -150,7 +150,7 @@ std::string BlobOf(const HandleStore& handles, const PA_Variable& value) {
 
 std::string StringOf(const PA_Variable& value) {
   Expect(value, kindString, "StringOf");
-  return MacRomanToUtf8(
+  return HostToUtf8(
       std::string(reinterpret_cast<const char*>(value.u.string.chars + 1), value.u.string.chars[0]));
 }
 

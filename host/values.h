@@ -1,7 +1,8 @@
 // Host values of every scalar kind, made and read in the host's own layout (the PA_Variable record
 // of hostapi/records.h) for tests and tools. Texts and strings are given and returned in UTF-8 and
-// kept in the host's character set (Mac Roman); pictures, blobs and texts live in handles of the
-// host's handle store. Array, table and pointer values have helpers of their own.
+// kept in the host's character set (Mac Roman, or UTF-8: see charset.h); pictures, blobs and texts
+// live in handles of the host's handle store. Array, table and pointer values have helpers of
+// their own.
 //
 // A value made here owns its handles until it is stored (VariableStore::Set, a method's result) or
 // released (ReleaseValue). The readers check the kind and throw std::invalid_argument on another

@@ -80,7 +80,7 @@ void VariableStore::Write(HostCallBlock& b, Table& table) {
 
 void VariableStore::Set(const std::string& name, const PA_Variable& value, bool interprocess) {
   Table& table = TableFor(interprocess);
-  const std::string key = Utf8ToMacRoman(name);
+  const std::string key = Utf8ToHost(name);
   auto it = table.find(key);
   if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, value);
   table[key] = value;
@@ -88,7 +88,7 @@ void VariableStore::Set(const std::string& name, const PA_Variable& value, bool 
 
 PA_Variable VariableStore::Get(const std::string& name, bool interprocess) const {
   const Table& table = TableFor(interprocess);
-  auto it = table.find(Utf8ToMacRoman(name));
+  auto it = table.find(Utf8ToHost(name));
   if (it != table.end()) return it->second;
   PA_Variable undefined{};
   undefined.kind = kindUndefined;
@@ -96,12 +96,12 @@ PA_Variable VariableStore::Get(const std::string& name, bool interprocess) const
 }
 
 bool VariableStore::Has(const std::string& name, bool interprocess) const {
-  return TableFor(interprocess).count(Utf8ToMacRoman(name)) != 0;
+  return TableFor(interprocess).count(Utf8ToHost(name)) != 0;
 }
 
 void VariableStore::Remove(const std::string& name, bool interprocess) {
   Table& table = TableFor(interprocess);
-  auto it = table.find(Utf8ToMacRoman(name));
+  auto it = table.find(Utf8ToHost(name));
   if (it == table.end()) return;
   ReleaseValue(host_.Handles(), it->second);
   table.erase(it);

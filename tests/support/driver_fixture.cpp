@@ -54,6 +54,11 @@ void DriverTest::Configure(host::OdbcSandbox& sandbox) {
   admin_->Exec(Profile().createDatabase + database + Profile().createOptions);
 }
 
+std::string DriverTest::DataSource() const {
+  return GetParam().charsets == host::Charsets::kUtf8 ? Profile().defaultDataSource
+                                                      : Profile().dataSource;
+}
+
 PlainOdbc& DriverTest::Plain() {
   if (!plain_) plain_ = PlainWith("");
   return *plain_;

@@ -26,7 +26,9 @@ class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverP
   void Configure(host::OdbcSandbox& sandbox) override;
 
   const DriverProfile& Profile() const { return GetParam().profile; }
-  std::string DataSource() const override { return Profile().dataSource; }
+  // The profile's data source; with the UTF-8 sets, the one left at the driver's defaults.
+  std::string DataSource() const override;
+  host::Charsets CharacterSets() const override { return GetParam().charsets; }
   // A plain ODBC connection of the test's own to the same database, for the driver's reference
   // answers; made on first use.
   PlainOdbc& Plain();

@@ -9,7 +9,7 @@ namespace {
 DriverProfile SqliteProfile() {
   DriverProfile p;
   p.name = "SQLite";
-  p.dataSource = p.blockDataSource = "ZorvanDemo";
+  p.dataSource = p.blockDataSource = p.defaultDataSource = "ZorvanDemo";
   p.paramArrayKeepsRowsBeforeRefusal = true;
   return p;
 }
@@ -23,8 +23,10 @@ DriverProfile PostgresProfile() {
   p.createDatabase = "CREATE DATABASE ";
   p.createOptions = " ENCODING 'UTF8'";
   p.blockDataSource = "ZorvanPostgresBlocks";
+  p.defaultDataSource = "ZorvanPostgresDefault";
   p.utf8ClientAttributes = ";ConnSettings={SET client_encoding TO 'UTF8'}";
   p.unmappableState = "22P05";
+  p.storedHex = "upper(encode(convert_to({}, 'UTF8'), 'hex'))";
   p.sleepTenSeconds = "SELECT pg_sleep(10)";
   p.otherSessions =
       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
@@ -44,11 +46,13 @@ DriverProfile PostgresProfile() {
   p.dataSource = p.blockDataSource = "ZorvanMariaDB";  // it holds every result whole
   p.serverKey = "MARIADB";
   p.adminDataSource = "ZorvanMariaDBAdmin";
+  p.defaultDataSource = "ZorvanMariaDBDefault";
   p.createDatabase = "CREATE DATABASE ";
   p.createOptions = " CHARACTER SET utf8mb4";
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";
   p.unmappableReadsAs = "?";
   p.tableNameLimit = 64;  // the driver answers more
+  p.fillsCharacterSlots = true;
   p.beginTransaction = "START TRANSACTION";
   p.sleepTenSeconds = "SELECT SLEEP(10)";
   p.otherSessions =
@@ -104,9 +108,18 @@ std::vector<DriverParam> DriverParams(const std::vector<DriverProfile>& profiles
   return params;
 }
 
+std::vector<DriverParam> CharsetParams(const std::vector<DriverProfile>& profiles) {
+  std::vector<DriverParam> params;
+  for (const DriverProfile& profile : profiles)
+    for (const host::Charsets charsets : {host::Charsets::kClassic, host::Charsets::kUtf8})
+      params.push_back({profile, false, false, charsets, true});
+  return params;
+}
+
 std::string ParamName(const ::testing::TestParamInfo<DriverParam>& info) {
   std::string name = info.param.profile.name;
   if (info.param.bothModes) name += info.param.compiled ? "_Compiled" : "_Interpreted";
+  if (info.param.bothCharsets) name += info.param.charsets == host::Charsets::kUtf8 ? "_Utf8" : "_Classic";
   return name;
 }
 

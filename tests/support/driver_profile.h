@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "charset.h"
+
 struct DriverProfile {
   const char* name = "";        // in test names: Drivers/Suite.Test/PostgreSQL
   const char* dataSource = "";  // in the sandbox: what tests connect to
@@ -21,6 +23,9 @@ struct DriverProfile {
   // A data source on the same database whose driver reads a result from the server in blocks
   // of 10 rows, where it can.
   const char* blockDataSource = "";
+  // A data source on the same database left at the driver's defaults (no character set named),
+  // for a host whose sets are UTF-8.
+  const char* defaultDataSource = "";
 
   // Characters. The data sources speak Windows-1252. Connection-string attributes for a plain
   // client that speaks UTF-8 to the same database (servers only: the embedded driver stores the
@@ -30,6 +35,9 @@ struct DriverProfile {
   // replacement the server sends, or (when empty) the SQLSTATE the read fails with.
   const char* unmappableReadsAs = "";
   const char* unmappableState = "";
+  // SQL for the stored bytes of a text column (in place of {}) in upper-case hex: what any other
+  // client of the database reads there.
+  const char* storedHex = "hex({})";
 
   // SQL that differs.
   const char* beginTransaction = "BEGIN";
@@ -51,6 +59,9 @@ struct DriverProfile {
   // more; 0: the driver's answer holds.
   int tableNameLimit = 0;
   bool readsInBlocks = false;  // on blockDataSource: else the driver holds every result whole
+  // Whether a character value longer than its slot fills the slot whole, with no terminator
+  // (MariaDB's driver); else the driver ends it with a NUL.
+  bool fillsCharacterSlots = false;
   // What SQLDisconnect answers with a transaction the program began in SQL; empty when the driver
   // rolls it back and disconnects. (The SQLite3 driver refuses, 25000, only for one it began
   // itself with autocommit off.)
@@ -81,8 +92,13 @@ struct DriverParam {
   DriverProfile profile;
   bool compiled;
   bool bothModes;  // shown in the test's name
+  // The host's character sets; shown in the test's name for suites run in both.
+  host::Charsets charsets = host::Charsets::kClassic;
+  bool bothCharsets = false;
 };
 std::vector<DriverParam> DriverParams(const std::vector<DriverProfile>& profiles, bool bothModes);
+// Each profile once with the classic sets and once with UTF-8 (Drivers/Suite.Test/MariaDB_Utf8).
+std::vector<DriverParam> CharsetParams(const std::vector<DriverProfile>& profiles);
 std::string ParamName(const ::testing::TestParamInfo<DriverParam>& info);
 // How gtest shows a parameter: its name, not its bytes.
 void PrintTo(const DriverParam& param, std::ostream* out);
@@ -99,6 +115,9 @@ void PrintTo(const DriverParam& param, std::ostream* out);
 #define INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Suite)                                   \
   INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                 \
                            ::testing::ValuesIn(DriverParams(DriverProfiles(), true)), ParamName)
+#define INSTANTIATE_IN_BOTH_CHARSETS_ON_EVERY_DRIVER(Suite)                                \
+  INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                 \
+                           ::testing::ValuesIn(CharsetParams(DriverProfiles())), ParamName)
 // For suites whose SQL is still the embedded database's own.
 #define INSTANTIATE_ON_EMBEDDED(Suite)                                                     \
   INSTANTIATE_TEST_SUITE_P(                                                                \

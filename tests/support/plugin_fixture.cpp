@@ -1,7 +1,7 @@
 #include "plugin_fixture.h"
 
 void PluginTest::SetUp() {
-  host_ = std::make_unique<host::EmulatedHost>();
+  host_ = std::make_unique<host::EmulatedHost>(CharacterSets());
   ASSERT_TRUE(host_->Load(ZORVAN_MODULE_PATH)) << host_->LoadError();
   if (InitialiseOnSetUp()) {
     ASSERT_EQ(host_->Initialise(-1), 1632);

@@ -15,6 +15,8 @@ class PluginTest : public ::testing::Test {
 
   // Loads the module; initialises it with -1 unless the test does so itself.
   virtual bool InitialiseOnSetUp() const { return true; }
+  // The host's character sets, chosen when the host is made.
+  virtual host::Charsets CharacterSets() const { return host::Charsets::kClassic; }
 
   host::EmulatedHost& Host() { return *host_; }
   std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(*host_); }
