@@ -101,6 +101,9 @@ class Demo {
 
   int Run(const std::string& dataSource) {
     std::cout << "private ODBC configuration in " << sandbox_.Folder() << '\n';
+    // The classic sets: the accented names reach the database as Windows-1252 bytes.
+    std::cout << "host character sets: classic (texts in Mac Roman, the plug-in's ANSI set "
+                 "Windows-1252)\n";
     host_.EchoAlerts(true);
     if (!host_.Load(module_)) {
       std::cout << "cannot load " << module_ << ": " << host_.LoadError() << '\n';

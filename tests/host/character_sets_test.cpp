@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,16 +20,6 @@ constexpr int32_t kValueDoesNotFit = 11017;
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char digits[3];
-  for (const char c : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
-    out += digits;
-  }
   return out;
 }
 
@@ -55,14 +44,7 @@ class CharsetModes : public BindingCommands {
     return host::MacRomanToAnsi(host::Utf8ToMacRoman(utf8));
   }
   std::string StoredHex(int32_t id) {
-    std::string expression = Profile().storedHex;
-    expression.replace(expression.find("{}"), 2, "body");
-    const Rows rows = Plain().Query("SELECT " + expression + " FROM texts WHERE id = " + std::to_string(id));
-    return rows.empty() ? "no row" : rows[0][0];
-  }
-  // Another program that speaks UTF-8 to the same database, as the drivers do by default.
-  std::unique_ptr<PlainOdbc> Utf8Client() {
-    return std::make_unique<PlainOdbc>(std::string("DSN=") + Profile().defaultDataSource);
+    return DriverTest::StoredHex("texts", "body", "id = " + std::to_string(id));
   }
 
   // Runs `sql` with one parameter bound to the host variable `name`.
@@ -89,7 +71,7 @@ TEST_P(CharsetModes, TextsTheHostWritesAreStoredAsTheirCharacters) {
   SetVar("string", host::StringValue(sample));
   EXPECT_EQ(ExecWith("INSERT INTO texts VALUES (3, ?)", SQL_VARCHAR, "string", 255), SQL_SUCCESS);
   for (int32_t id = 1; id <= 3; ++id)
-    EXPECT_EQ(StoredHex(id), Hex(Stored(sample))) << "row " << id;
+    EXPECT_EQ(StoredHex(id), UpperHex(Stored(sample))) << "row " << id;
   // The database compares what it stored with the characters of the plug-in's own statement.
   SetVar("count", host::LongintValue(0));
   const int32_t stmt = AllocStmt();
@@ -163,7 +145,7 @@ TEST_P(CharsetModes, FetchedValuesAtTheSlotsLimitsEndAtAWholeCharacter) {
       ASSERT_EQ(ExecDirect(AllocStmt(), "INSERT INTO texts VALUES (" + std::to_string(id) + ", '" +
                                             c.value + "')"),
                 SQL_SUCCESS);
-      ASSERT_EQ(StoredHex(id), Hex(Stored(c.value)));
+      ASSERT_EQ(StoredHex(id), UpperHex(Stored(c.value)));
       const bool cut = c.kept != c.value;
       // The host holds whole characters itself, not only when it is read.
       const std::string kept =
@@ -190,10 +172,10 @@ TEST_P(CharsetModes, SentValuesUpToTheSlotGoWholeAndALongerTextIsRefused) {
   const std::string twoBytes = Utf8() ? "é" : "éé";  // two host bytes
   SetVar("text", host::TextValue(Host().Handles(), Repeat(twoBytes, 8000)));
   EXPECT_EQ(ExecWith("INSERT INTO texts VALUES (1, ?)", SQL_LONGVARCHAR, "text", 16000), SQL_SUCCESS);
-  EXPECT_EQ(StoredHex(1), Hex(Stored(Repeat(twoBytes, 8000))));
+  EXPECT_EQ(StoredHex(1), UpperHex(Stored(Repeat(twoBytes, 8000))));
   SetVar("string", host::StringValue("a" + Repeat(twoBytes, 127)));
   EXPECT_EQ(ExecWith("INSERT INTO texts VALUES (2, ?)", SQL_VARCHAR, "string", 255), SQL_SUCCESS);
-  EXPECT_EQ(StoredHex(2), Hex(Stored("a" + Repeat(twoBytes, 127))));
+  EXPECT_EQ(StoredHex(2), UpperHex(Stored("a" + Repeat(twoBytes, 127))));
   // One byte more than the slot: the driver never sees a character cut in two.
   SetVar("text", host::TextValue(Host().Handles(), "a" + Repeat(twoBytes, 8000)));
   EXPECT_EQ(ExecWith("INSERT INTO texts VALUES (3, ?)", SQL_LONGVARCHAR, "text", 16000), kValueDoesNotFit);
@@ -213,7 +195,7 @@ TEST_P(CharsetModes, AStringCutToAnElementOrAFieldKeepsWholeCharacters) {
   EXPECT_EQ(host::StringElementOf(Var("strings"), 1), element);
   // Sent again, the element goes as the whole characters it holds.
   EXPECT_EQ(ExecWith("INSERT INTO texts VALUES (3, ?)", SQL_VARCHAR, "strings", 80), SQL_SUCCESS);
-  EXPECT_EQ(StoredHex(3), Hex(Stored(element)));
+  EXPECT_EQ(StoredHex(3), UpperHex(Stored(element)));
 
   Host().Tables().AddField(2, 1, fieldString, 200);
   const int32_t stmt = AllocStmt();

@@ -24,6 +24,16 @@ std::string NewDatabaseName() {
 
 }  // namespace
 
+std::string UpperHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return out;
+}
+
 void DriverTest::SetUp() {
   const std::string reason = UnavailableReason(Profile());
   if (!reason.empty()) {
@@ -66,4 +76,16 @@ PlainOdbc& DriverTest::Plain() {
 
 std::unique_ptr<PlainOdbc> DriverTest::PlainWith(const std::string& attributes) {
   return std::make_unique<PlainOdbc>("DSN=" + DataSource() + attributes);
+}
+
+std::unique_ptr<PlainOdbc> DriverTest::Utf8Client() {
+  return std::make_unique<PlainOdbc>(std::string("DSN=") + Profile().defaultDataSource);
+}
+
+std::string DriverTest::StoredHex(const std::string& table, const std::string& column,
+                                  const std::string& where) {
+  std::string expression = Profile().storedHex;
+  expression.replace(expression.find("{}"), 2, column);
+  const PlainOdbc::Rows rows = Plain().Query("SELECT " + expression + " FROM " + table + " WHERE " + where);
+  return rows.empty() ? "no row" : rows[0][0];
 }

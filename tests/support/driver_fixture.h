@@ -18,6 +18,9 @@
 // Every database a server test creates for itself starts with this.
 inline constexpr const char* kTestDatabasePrefix = "zt_";
 
+// Bytes in upper-case hex, as DriverTest::StoredHex answers them.
+std::string UpperHex(const std::string& bytes);
+
 class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverParam> {
  protected:
   void SetUp() override;
@@ -34,6 +37,11 @@ class DriverTest : public OdbcTest, public ::testing::WithParamInterface<DriverP
   PlainOdbc& Plain();
   // Another plain connection to the same database, with more connection-string attributes.
   std::unique_ptr<PlainOdbc> PlainWith(const std::string& attributes);
+  // A plain connection to the data source left at the driver's defaults: another program that
+  // speaks UTF-8 to the same database.
+  std::unique_ptr<PlainOdbc> Utf8Client();
+  // The bytes stored in `column` of the row `where` picks, in upper-case hex ("no row" for none).
+  std::string StoredHex(const std::string& table, const std::string& column, const std::string& where);
 
  private:
   std::unique_ptr<PlainOdbc> plain_;

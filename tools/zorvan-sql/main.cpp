@@ -19,6 +19,7 @@
 #include "command_numbers.h"
 #include "connection_string.h"
 #include "interactive_session.h"
+#include "host_characters.h"
 #include "interruption.h"
 #include "line_input.h"
 #include "odbc_sandbox.h"
@@ -119,7 +120,7 @@ class Tool : public SessionActions {
   int Run() {
     host::KeepConfigurationLibraryLoaded();
     if (options_.listDrivers || options_.listDsns) {
-      PluginSession session(ZORVAN_MODULE_PATH, std::cerr);
+      PluginSession session(ZORVAN_MODULE_PATH, std::cerr, false, Charsets());
       bool ok = true;
       if (options_.listDrivers) ok = List(session, host::kODBC_SQLDrivers, "listing the drivers");
       if (options_.listDsns)
@@ -247,8 +248,14 @@ class Tool : public SessionActions {
         return 2;
       }
     }
-    PluginSession session(ZORVAN_MODULE_PATH, std::cerr, options_.compiled);
+    PluginSession session(ZORVAN_MODULE_PATH, std::cerr, options_.compiled, Charsets());
     session_ = &session;
+    // Names go through the host's sets too: refused rather than sent with a replacement.
+    if (!Sendable(dataSource, "the data source name", std::cerr) ||
+        !Sendable(user_, "the user name", std::cerr) ||
+        !Sendable(password_, "the password", std::cerr, false) ||
+        (options_.columnsOf && !Sendable(*options_.columnsOf, "the table name", std::cerr)))
+      return 2;
     const int32_t connectionID = Connect(session, dataSource);
     if (connectionID == 0) return 1;
 
@@ -265,6 +272,7 @@ class Tool : public SessionActions {
       RunInteractiveSession(label, *this);
     else
       ok = Work();
+    ReportReplacements(std::cerr);
     out_->flush();
     const bool interrupted = !interactive && Interrupted();
     // What was cut short did not succeed, even when no statement failed.
@@ -383,7 +391,8 @@ class Tool : public SessionActions {
   bool RunStatement(const std::string& sql) {
     out_->flush();
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = runner_->Run(sql);
+    const bool ok = Sendable(sql, "statement", std::cerr) && runner_->Run(sql);
+    ReportReplacements(std::cerr);
     out_->flush();
     if (timing_)
       std::cerr << "time: "
@@ -391,6 +400,10 @@ class Tool : public SessionActions {
                        .count()
                 << " ms\n";
     return ok;
+  }
+
+  host::Charsets Charsets() const {
+    return options_.classicCharsets ? host::Charsets::kClassic : host::Charsets::kUtf8;
   }
 
   const Options& options_;

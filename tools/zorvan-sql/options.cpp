@@ -71,6 +71,12 @@ const OptionRule kRules[] = {
     {"--tables", nullptr, false, [](Options& o, const std::string&) { o.tables = true; return std::string(); }},
     {"--timing", nullptr, false, [](Options& o, const std::string&) { o.timing = true; return std::string(); }},
     {"--compiled", nullptr, false, [](Options& o, const std::string&) { o.compiled = true; return std::string(); }},
+    {"--charset", nullptr, true,
+     [](Options& o, const std::string& v) {
+       if (v != "classic" && v != "utf-8") return std::string("--charset takes utf-8 or classic");
+       o.classicCharsets = v == "classic";
+       return std::string();
+     }},
     {"--help", "-h", false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
     {"--version", "-V", false, [](Options& o, const std::string&) { o.version = true; return std::string(); }},
 };
@@ -195,6 +201,10 @@ Output:
                        standard error, for measuring a data source or the plug-in
   --compiled           the emulated host runs as a compiled database (pointer parameters
                        arrive in the compiled form)
+  --charset SETS       the host's character sets: utf-8 (the default: its texts and the
+                       plug-in's ANSI set in UTF-8, as the drivers' defaults speak) or
+                       classic (texts in Mac Roman, ANSI in Windows-1252; a character they
+                       cannot carry is refused before the statement runs)
 
 Listings:
   --list-drivers       the drivers of the machine's ODBC configuration

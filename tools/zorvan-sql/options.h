@@ -41,6 +41,7 @@ struct Options {
   std::optional<std::string> columnsOf;  // --columns TABLE
   bool timing = false;    // --timing: each statement's time on standard error
   bool compiled = false;  // --compiled: the host runs as a compiled database
+  bool classicCharsets = false;  // --charset classic: Mac Roman host, Windows-1252 ANSI set
   bool help = false;
   bool version = false;
 

@@ -16,8 +16,9 @@ const char* const kErrorMethod = "ZorvanSqlError";
 
 }  // namespace
 
-PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled)
-    : errors_(errors) {
+PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled,
+                             host::Charsets charsets)
+    : host_(charsets), errors_(errors) {
   host_.Variables().SetCompiled(compiled);
   // A long result grows the host arrays at every block: no log of every host call, and no
   // forced move of the arrays at every growth (both are for tests).

@@ -22,7 +22,8 @@ class PluginSession {
  public:
   // Loads and initialises the module; throws std::runtime_error when it cannot. Diagnostics and
   // plug-in errors are written to `errors`.
-  PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled = false);
+  PluginSession(const std::string& modulePath, std::ostream& errors, bool compiled = false,
+                host::Charsets charsets = host::Charsets::kUtf8);
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 

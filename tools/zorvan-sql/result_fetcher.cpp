@@ -7,6 +7,7 @@
 #include "arrays.h"
 #include "column_binding.h"
 #include "command_numbers.h"
+#include "host_characters.h"
 #include "interruption.h"
 #include "values.h"
 #include "variable_store.h"
@@ -81,6 +82,7 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   for (;;) {
     auto fetch = session_.Call();
     fetch->AddLong(statementID);
+    const std::size_t replaced = ReplacementsSoFar();
     int32_t rc;
     {
       CancelWindow window(session_, statementID);
@@ -94,6 +96,8 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
       }
     }
     if (rc == SQL_NO_DATA) {
+      // The plug-in appended the last block's rows once more: what they replaced is counted.
+      ForgetReplacementsSince(replaced);
       complete = true;
       break;
     }
