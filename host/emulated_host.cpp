@@ -185,108 +185,106 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
 }
 
 void EmulatedHost::TextService(HostCallBlock& b) {
-  if (b.param2 != 0) return ConvertString(b);
-  switch (b.param1) {
+  const auto op = b.param1;
+  if (b.param2 != 0) {
+    // A string conversion: source at param3, destination at param4.
+    const auto form = b.param2;
+    auto* source = AddressIn<const char>(b.param3);
+    auto* destination = AddressIn<char>(b.param4);
+    if (source == nullptr || destination == nullptr || form < kFormLtoL || form > kFormZtoZ ||
+        op < kTextToAnsi || op > kTextCopyOut) {
+      b.error = kHostError;
+      return;
+    }
+    const bool lengthPrefixedIn = form == kFormLtoL || form == kFormLtoZ;
+    const bool lengthPrefixedOut = form == kFormLtoL || form == kFormZtoL;
+    std::string text = lengthPrefixedIn
+                           ? std::string(source + 1, static_cast<unsigned char>(source[0]))
+                           : std::string(source, strnlen(source, kMaxStringLength));
+    if (op == kTextToAnsi) text = HostToAnsi(text);
+    if (op == kTextFromAnsi) text = AnsiToHost(text);
+    if (op == kTextCopyOut) text = WholeHostCharacters(text);
+    CutHostBytes(text, kMaxStringLength);
+    if (lengthPrefixedOut) {
+      destination[0] = static_cast<char>(text.size());
+      std::memcpy(destination + 1, text.data(), text.size());
+    } else {
+      std::memcpy(destination, text.data(), text.size());
+      destination[text.size()] = '\0';
+    }
+    b.error = 0;
+    return;
+  }
+  switch (op) {
     case kTextToAnsi:
-    case kTextCopyOut:
-      return TextOut(b);
+    case kTextCopyOut: {
+      auto handle = AddressIn<char*>(b.handle);
+      if (!handles_.CheckLive(handle)) {
+        b.param4 = 0;
+        b.error = kHostError;
+        return;
+      }
+      const auto size = static_cast<std::size_t>(handles_.Size(handle));
+      const bool utf8 = charsets_ == Charsets::kUtf8;
+      if (op == kTextToAnsi && utf8 && ValidUtf8Prefix(*handle, size) != size)
+        return CleanTextOut(b, handle);
+      if (auto* buffer = AddressIn<char>(b.param3)) {
+        if (size > 0) std::memcpy(buffer, *handle, size);
+        if (op == kTextToAnsi && !utf8) MacRomanToAnsiInPlace(buffer, size);
+      }
+      b.param4 = static_cast<intptr_t>(size);
+      b.error = 0;
+      return;
+    }
     case kTextFromAnsi:
-    case kTextCopyIn:
-      return TextIn(b);
+    case kTextCopyIn: {
+      auto* bytes = AddressIn<const char>(b.param3);
+      intptr_t length = b.param4;
+      if (bytes == nullptr || length < 0 || length > INT32_MAX) {
+        b.handle = 0;
+        b.param4 = 0;
+        b.error = kHostError;
+        return;
+      }
+      if (op == kTextFromAnsi && charsets_ == Charsets::kUtf8)
+        return Utf8TextIn(b, std::string(bytes, static_cast<std::size_t>(length)));
+      if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
+      // Both sets are single-byte: the text keeps the byte count and converts in its new block.
+      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
+      if (text != nullptr && length > 0) {
+        std::memcpy(*text, bytes, static_cast<std::size_t>(length));
+        if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
+      }
+      b.handle = reinterpret_cast<intptr_t>(text);
+      b.param4 = text != nullptr ? length : 0;
+      b.error = b.handle != 0 ? 0 : kHostError;
+      return;
+    }
     default:
       b.error = kHostError;
   }
 }
 
-// A string conversion: source at param3, destination at param4.
-void EmulatedHost::ConvertString(HostCallBlock& b) {
-  const auto op = b.param1;
-  const auto form = b.param2;
-  auto* source = AddressIn<const char>(b.param3);
-  auto* destination = AddressIn<char>(b.param4);
-  if (source == nullptr || destination == nullptr || form < kFormLtoL || form > kFormZtoZ ||
-      op < kTextToAnsi || op > kTextCopyOut) {
-    b.error = kHostError;
-    return;
+// A host text that is no UTF-8 goes out as its well-formed form; counted once, when it is copied.
+void EmulatedHost::CleanTextOut(HostCallBlock& b, PA_Handle handle) {
+  std::size_t replaced = 0;
+  const std::string clean = CleanUtf8(*handle, static_cast<std::size_t>(handles_.Size(handle)), &replaced);
+  if (auto* buffer = AddressIn<char>(b.param3)) {
+    std::memcpy(buffer, clean.data(), clean.size());
+    CountReplacedCharacters(replaced);
   }
-  const bool lengthPrefixedIn = form == kFormLtoL || form == kFormLtoZ;
-  const bool lengthPrefixedOut = form == kFormLtoL || form == kFormZtoL;
-  std::string text = lengthPrefixedIn
-                         ? std::string(source + 1, static_cast<unsigned char>(source[0]))
-                         : std::string(source, strnlen(source, kMaxStringLength));
-  if (op == kTextToAnsi) text = HostToAnsi(text);
-  if (op == kTextFromAnsi) text = AnsiToHost(text);
-  if (op == kTextCopyOut) text = WholeHostCharacters(text);
-  CutHostBytes(text, kMaxStringLength);
-  if (lengthPrefixedOut) {
-    destination[0] = static_cast<char>(text.size());
-    std::memcpy(destination + 1, text.data(), text.size());
-  } else {
-    std::memcpy(destination, text.data(), text.size());
-    destination[text.size()] = '\0';
-  }
+  b.param4 = static_cast<intptr_t>(clean.size());
   b.error = 0;
 }
 
-// A handle's bytes into the buffer at param3 (none: the count alone), converted or not.
-void EmulatedHost::TextOut(HostCallBlock& b) {
-  const bool convert = b.param1 == kTextToAnsi;
-  auto handle = AddressIn<char*>(b.handle);
-  if (!handles_.CheckLive(handle)) {
-    b.param4 = 0;
-    b.error = kHostError;
-    return;
-  }
-  const auto size = static_cast<std::size_t>(handles_.Size(handle));
-  auto* buffer = AddressIn<char>(b.param3);
-  b.error = 0;
-  if (convert && charsets_ == Charsets::kUtf8 && ValidUtf8Prefix(*handle, size) != size) {
-    // A text that is no UTF-8 goes as its well-formed form; counted once, when it is copied.
-    std::size_t replaced = 0;
-    const std::string clean = CleanUtf8(*handle, size, &replaced);
-    if (buffer != nullptr) {
-      std::memcpy(buffer, clean.data(), clean.size());
-      CountReplacedCharacters(replaced);
-    }
-    b.param4 = static_cast<intptr_t>(clean.size());
-    return;
-  }
-  if (buffer != nullptr) {
-    if (size > 0) std::memcpy(buffer, *handle, size);
-    if (convert && charsets_ == Charsets::kClassic) MacRomanToAnsiInPlace(buffer, size);
-  }
-  b.param4 = static_cast<intptr_t>(size);
-}
-
-// A new handle from the bytes at param3, converted or not.
-void EmulatedHost::TextIn(HostCallBlock& b) {
-  const bool convert = b.param1 == kTextFromAnsi;
-  auto* bytes = AddressIn<const char>(b.param3);
-  intptr_t length = b.param4;
-  if (bytes == nullptr || length < 0 || length > INT32_MAX) {
-    b.handle = 0;
-    b.param4 = 0;
-    b.error = kHostError;
-    return;
-  }
-  PA_Handle text = nullptr;
-  if (convert && charsets_ == Charsets::kUtf8) {
-    std::string clean = AnsiToHost(std::string(bytes, static_cast<std::size_t>(length)));
-    CutUtf8(clean, kMaxTextLength);
-    length = static_cast<intptr_t>(clean.size());
-    text = handles_.NewFrom(clean);
-  } else {
-    if (convert && length > kMaxTextLength) length = kMaxTextLength;
-    // Single-byte sets: the text keeps the byte count and converts in its new block.
-    text = handles_.New(static_cast<int32_t>(length));
-    if (text != nullptr && length > 0) {
-      std::memcpy(*text, bytes, static_cast<std::size_t>(length));
-      if (convert) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
-    }
-  }
-  b.handle = reinterpret_cast<intptr_t>(text);
-  b.param4 = text != nullptr ? length : 0;
-  b.error = b.handle != 0 ? 0 : kHostError;
+// A new text from UTF-8 bytes: kept well-formed, and cut at a whole character.
+void EmulatedHost::Utf8TextIn(HostCallBlock& b, const std::string& bytes) {
+  std::string text = AnsiToHost(bytes);
+  CutUtf8(text, kMaxTextLength);
+  const PA_Handle handle = handles_.NewFrom(text);
+  b.handle = reinterpret_cast<intptr_t>(handle);
+  b.param4 = handle != nullptr ? static_cast<intptr_t>(text.size()) : 0;
+  b.error = handle != nullptr ? 0 : kHostError;
 }
 
 void EmulatedHost::AlertService(HostCallBlock& b) {

@@ -98,9 +98,8 @@ class EmulatedHost {
   void HandleService(HostCallBlock& block);
   void TextService(HostCallBlock& block);
   void AlertService(HostCallBlock& block);
-  void ConvertString(HostCallBlock& block);
-  void TextOut(HostCallBlock& block);
-  void TextIn(HostCallBlock& block);
+  void CleanTextOut(HostCallBlock& block, PA_Handle handle);
+  void Utf8TextIn(HostCallBlock& block, const std::string& bytes);
 
   Charsets charsets_;
   HandleStore handles_;
