@@ -18,7 +18,8 @@ bool Sendable(const std::string& text, const std::string& what, std::ostream& er
 // Writes how many characters the host replaced since the last report, if it replaced any.
 void ReportReplacements(std::ostream& errors);
 // What the host replaced so far, and a way to leave out of the report what it replaced since (in
-// rows it stored a second time).
+// rows it stored a second time). The slots past the rows of a partial last block still hold rows
+// of the block before, which the plug-in stores again: what those held is counted twice.
 std::size_t ReplacementsSoFar();
 void ForgetReplacementsSince(std::size_t soFar);
 
