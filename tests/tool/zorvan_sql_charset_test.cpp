@@ -106,15 +106,15 @@ TEST_P(ToolCharsets, ACharacterTheSetsCannotCarryIsRefusedBeforeTheStatementRuns
     std::string named;  // in the message
   };
   const std::vector<Case> cases = {
-      {"no Windows-1252 counterpart", true, "x\nΩmega", "'Ω' (U+03A9) at line 2, column 1: Windows-1252"},
-      {"not in Mac Roman", true, "ab日本", "'日' (U+65E5) at line 1, column 33: the host's Mac Roman"},
-      {"not UTF-8", false, "caf\xE9", "the bytes E9 at line 1, column 34: these bytes are not UTF-8"},
+      {"no Windows-1252 counterpart", true, "x\nΩmega", "line 2, column 1 holds 'Ω' (U+03A9): Windows-1252"},
+      {"not in Mac Roman", true, "ab日本", "line 1, column 33 holds '日' (U+65E5): the host's Mac Roman"},
+      {"not UTF-8", false, "caf\xE9", "line 1, column 34 holds the bytes E9: these bytes are not UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome run = Tool({"-e", "INSERT INTO texts VALUES (1, '" + c.body + "')"}, c.classic);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("error: statement not sent: " + c.named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-e:1: error: statement not sent: its " + c.named), std::string::npos) << run.err;
     EXPECT_TRUE(Plain().Query("SELECT id FROM texts").empty());
   }
   // What both classic sets hold goes as its characters (the embedded driver stores the bytes).

@@ -4,13 +4,14 @@
 
 namespace zorvan_sql {
 
-bool Sendable(const std::string& text, const std::string& what, std::ostream& errors, bool show) {
+bool Sendable(const std::string& text, const std::string& what, std::ostream& errors, bool show,
+              const std::string& location) {
   const auto unsendable = host::FirstUnsendable(text);
   if (!unsendable) return true;
-  errors << "error: " << what << " not sent: ";
+  errors << location << "error: " << what << " not sent: ";
   if (show)
-    errors << unsendable->shown << " at line " << unsendable->line << ", column "
-           << unsendable->column << ": ";
+    errors << "its line " << unsendable->line << ", column " << unsendable->column << " holds "
+           << unsendable->shown << ": ";
   else
     errors << "a character of it: ";
   errors << unsendable->why;

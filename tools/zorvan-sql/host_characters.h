@@ -10,10 +10,11 @@
 namespace zorvan_sql {
 
 // Whether the host can send `text` unchanged in its character sets; when it cannot, writes which
-// character and where, naming `what` ("statement", "table name"); `show` false keeps the
-// character itself out of the message (a password).
+// character and where (its line and column in the text), naming `what` ("statement", "the table
+// name") after `location` (a script's "name:line: "); `show` false keeps the character itself
+// out of the message (a password).
 bool Sendable(const std::string& text, const std::string& what, std::ostream& errors,
-              bool show = true);
+              bool show = true, const std::string& location = "");
 
 // Writes how many characters the host replaced since the last report, if it replaced any.
 void ReportReplacements(std::ostream& errors);

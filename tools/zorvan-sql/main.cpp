@@ -391,7 +391,7 @@ class Tool : public SessionActions {
   bool RunStatement(const std::string& sql) {
     out_->flush();
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = Sendable(sql, "statement", std::cerr) && runner_->Run(sql);
+    const bool ok = Sendable(sql, "statement", std::cerr, true, session_->Location()) && runner_->Run(sql);
     ReportReplacements(std::cerr);
     out_->flush();
     if (timing_)
