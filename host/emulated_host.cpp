@@ -53,8 +53,8 @@ EmulatedHost& EmulatedHost::Current() {
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
-  if (gCurrent->throwAt_ != 0 && gCurrent->totalCalls_ + 1 >= gCurrent->throwAt_) {
-    gCurrent->throwAt_ = 0;
+  if (gCurrent->throwCountdown_ != 0 && IsMemoryRequest(selector, *block) &&
+      --gCurrent->throwCountdown_ == 0) {
     ++gCurrent->totalCalls_;
     if (gCurrent->throwOutOfMemory_) throw std::bad_alloc();
     throw std::runtime_error("thrown by the host's test control");
@@ -138,13 +138,19 @@ bool EmulatedHost::RefuseMemoryRequest() {
   return true;
 }
 
-void EmulatedHost::ThrowAtCall(std::size_t n, bool outOfMemory) {
-  throwAt_ = n == 0 ? 0 : totalCalls_ + n;
+void EmulatedHost::ThrowAtMemoryRequest(std::size_t n, bool outOfMemory) {
+  throwCountdown_ = n;
   throwOutOfMemory_ = outOfMemory;
 }
 
+bool EmulatedHost::IsMemoryRequest(int32_t selector, const HostCallBlock& block) {
+  if (selector == kSelHandle) return block.param1 == kHandleNew || block.param1 == kHandleSetSize;
+  return selector == kSelText && block.param2 == 0 &&
+         (block.param1 == kTextFromAnsi || block.param1 == kTextCopyIn);
+}
+
 void EmulatedHost::Reset() {
-  ThrowAtCall(0, false);
+  ThrowAtMemoryRequest(0, false);
   variables_->Clear();
   tables_->Clear();
   methods_->Clear();

@@ -97,9 +97,10 @@ class EmulatedHost {
   // and every later one is answered with the host's error; 0 refuses none. The host's own makers
   // (values, arrays, pointer records) are not affected, so a test can still build its values.
   void RefuseMemoryRequestsFrom(std::size_t n);
-  // Test control: the n-th host call from now (1 for the next) throws into the plug-in, as an
-  // exception inside a command would: std::bad_alloc, or a std::runtime_error. 0: none.
-  void ThrowAtCall(std::size_t n, bool outOfMemory);
+  // Test control: the plug-in's n-th memory request from now (1 for the next) throws into the
+  // plug-in, as an allocation inside a command may: std::bad_alloc, or a std::runtime_error.
+  // 0: none.
+  void ThrowAtMemoryRequest(std::size_t n, bool outOfMemory);
   // Back to a fresh host without unloading the plug-in: no variables, tables, methods, alerts or
   // logs, test controls off, interpreted mode. For runs of many programs in one process; the
   // plug-in's own state is the caller's to end (its connections, its error handler).
@@ -119,6 +120,8 @@ class EmulatedHost {
   void AlertService(HostCallBlock& block);
   // Whether a memory request of the plug-in is refused by RefuseMemoryRequestsFrom; counts it.
   bool RefuseMemoryRequest();
+  // A new block, a resize or a new text.
+  static bool IsMemoryRequest(int32_t selector, const HostCallBlock& block);
 
   HandleStore handles_;
   // Declared after the handles: the values they hold are released before the handle store goes.
@@ -141,7 +144,7 @@ class EmulatedHost {
   std::size_t memoryRequests_ = 0;
   std::size_t refusedRequests_ = 0;
   std::size_t refuseFrom_ = 0;
-  std::size_t throwAt_ = 0;
+  std::size_t throwCountdown_ = 0;
   bool throwOutOfMemory_ = false;
   CommandCounters lastCommand_;
   void* module_ = nullptr;

@@ -71,7 +71,7 @@ TEST_F(HostControlsTest, CountersDescribeTheLastCommandAlone) {
   EXPECT_EQ(Host().LastCommand().unknownSelectors, 0u);
 }
 
-TEST_F(HostControlsTest, AThrowingHostCallEndsTheCommandAtTheEntryPoint) {
+TEST_F(HostControlsTest, AThrowingMemoryRequestEndsTheCommandAtTheEntryPoint) {
   const struct {
     const char* label;
     bool outOfMemory;
@@ -79,7 +79,7 @@ TEST_F(HostControlsTest, AThrowingHostCallEndsTheCommandAtTheEntryPoint) {
   } cases[] = {{"bad_alloc", true, 11007}, {"another exception", false, -1}};
   const int32_t answer = ListDrivers(Host());
   for (const auto& c : cases) {
-    Host().ThrowAtCall(1, c.outOfMemory);
+    Host().ThrowAtMemoryRequest(1, c.outOfMemory);
     EXPECT_EQ(ListDrivers(Host()), c.result) << c.label;
     EXPECT_EQ(Host().Handles().LockedCount(), 0u) << c.label;
     // Once thrown, the control is spent: the next command works.
