@@ -202,6 +202,17 @@ inline bool NumericAnswer(int32_t selector, int32_t number) {
 }
 
 inline const OpenFault kOpenFaults[] = {
+    {"issue 21.1: statement attributes that are addresses or row layouts go to the driver as the "
+     "variable's integer (SetStmtAttr(S, SQL_ATTR_APP_ROW_DESC, longint): SEGV in the driver "
+     "manager)",
+     [](const Shape& s) {
+       if (s.selector != host::kODBC_SQLSetStmtAttr) return false;
+       for (int32_t attribute : {SQL_ATTR_ROW_BIND_TYPE, SQL_ATTR_ROW_BIND_OFFSET_PTR,
+                                 SQL_ATTR_PARAM_BIND_TYPE, SQL_ATTR_PARAM_BIND_OFFSET_PTR,
+                                 SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC})
+         if (s.longs[1] == attribute) return true;
+       return false;
+     }},
     {"issue 21.3: a character answer into a numeric variable (or element, or field) gets a buffer "
      "length of 0, and unixODBC copies length - 1 bytes (GetInfo, GetConnectAttr, GetDiagField)",
      [](const Shape& s) {
