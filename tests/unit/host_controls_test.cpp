@@ -18,6 +18,12 @@ namespace {
 
 using HostControlsTest = InProcessPluginTest;
 
+// The handle a text parameter holds, read by value: the record is packed.
+PA_Handle TextHandle(const host::CommandCall& call, int index) {
+  const PA_Handle handle = call.TextRecord(index).handle;
+  return handle;
+}
+
 // A command that needs no connection and makes host texts: ODBC_SQLDrivers writes two, whatever
 // the driver manager answers (the machine's own configuration decides which).
 int32_t ListDrivers(host::EmulatedHost& host) {
@@ -40,8 +46,8 @@ TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMa
     call.Run(host::kODBC_SQLDrivers);
     EXPECT_EQ(Host().LastCommand().memoryRequests, 2u);
     EXPECT_EQ(Host().LastCommand().refused, 2u);
-    EXPECT_EQ(call.TextRecord(2).handle, nullptr);
-    EXPECT_EQ(call.TextRecord(3).handle, nullptr);
+    EXPECT_EQ(TextHandle(call, 2), nullptr);
+    EXPECT_EQ(TextHandle(call, 3), nullptr);
   }
   EXPECT_EQ(host::TextOf(Host().Handles(), Host().Variables().Get("text")), "kept");
   // From the second request on: the first is served.
@@ -52,8 +58,8 @@ TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMa
   call.AddEmptyText();
   call.Run(host::kODBC_SQLDrivers);
   EXPECT_EQ(Host().LastCommand().refused, 1u);
-  EXPECT_NE(call.TextRecord(2).handle, nullptr);
-  EXPECT_EQ(call.TextRecord(3).handle, nullptr);
+  EXPECT_NE(TextHandle(call, 2), nullptr);
+  EXPECT_EQ(TextHandle(call, 3), nullptr);
   EXPECT_EQ(Host().LastCommand().serviceFailures, 0u);
 }
 
