@@ -172,55 +172,17 @@ struct OpenFault {
   bool (*matches)(const Shape& shape);
 };
 
-// A variable that takes characters; numbers, fields and the rest get a buffer length of 0 today.
-inline bool TakesCharacters(int32_t kind) {
-  return kind == kindText || kind == kindString || kind == kindBlob || kind == kindPicture ||
-         kind == kindArrayText || kind == kindArrayString;
-}
-
-// Numbers the getters answer as numbers (the rest of the dictionary's are characters, or unknown).
-inline bool NumericAnswer(int32_t selector, int32_t number) {
-  switch (selector) {
-    case host::kODBC_SQLGetInfo:
-      for (int32_t n : {SQL_MAX_CONCURRENT_ACTIVITIES, SQL_MAX_DRIVER_CONNECTIONS,
-                        SQL_CURSOR_COMMIT_BEHAVIOR, SQL_TXN_CAPABLE, SQL_GETDATA_EXTENSIONS,
-                        SQL_SCROLL_OPTIONS, SQL_MAX_IDENTIFIER_LEN, SQL_ODBC_INTERFACE_CONFORMANCE,
-                        SQL_DEFAULT_TXN_ISOLATION, SQL_DTC_TRANSITION_COST, SQL_ASYNC_MODE})
-        if (number == n) return true;
-      return false;
-    case host::kODBC_SQLGetConnectAttr:
-      return number != SQL_ATTR_TRACEFILE && number != SQL_ATTR_TRANSLATE_LIB &&
-             number != SQL_ATTR_CURRENT_CATALOG;
-    case host::kODBC_SQLGetDiagField:
-      for (int32_t n : {SQL_DIAG_RETURNCODE, SQL_DIAG_NUMBER, SQL_DIAG_ROW_COUNT, SQL_DIAG_NATIVE,
-                        SQL_DIAG_DYNAMIC_FUNCTION_CODE, SQL_DIAG_CURSOR_ROW_COUNT,
-                        SQL_DIAG_ROW_NUMBER, SQL_DIAG_COLUMN_NUMBER})
-        if (number == n) return true;
-      return false;
-    default: return true;
-  }
-}
-
-inline const OpenFault kOpenFaults[] = {
-    {"issue 21.1: statement attributes that are addresses or row layouts go to the driver as the "
-     "variable's integer (SetStmtAttr(S, SQL_ATTR_APP_ROW_DESC, longint): SEGV in the driver "
-     "manager)",
+// The faults of issue 21 that the first runs met and that are mended since (a character answer
+// into a numeric variable, address-like statement attributes) had entries here too.
+inline const std::vector<OpenFault> kOpenFaults = {
+    {"issue 21.6: a piece sent from a source of another kind (PutData from a longint, 31 bytes, "
+     "or from a two-dimensional array, for a parameter bound to a text with a data-at-execution "
+     "length): the SQLite driver reads past the piece's buffer at the next ParamData "
+     "(heap-buffer-overflow in its strlen)",
      [](const Shape& s) {
-       if (s.selector != host::kODBC_SQLSetStmtAttr) return false;
-       for (int32_t attribute : {SQL_ATTR_ROW_BIND_TYPE, SQL_ATTR_ROW_BIND_OFFSET_PTR,
-                                 SQL_ATTR_PARAM_BIND_TYPE, SQL_ATTR_PARAM_BIND_OFFSET_PTR,
-                                 SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC})
-         if (s.longs[1] == attribute) return true;
-       return false;
-     }},
-    {"issue 21.3: a character answer into a numeric variable (or element, or field) gets a buffer "
-     "length of 0, and unixODBC copies length - 1 bytes (GetInfo, GetConnectAttr, GetDiagField)",
-     [](const Shape& s) {
-       const bool getter = s.selector == host::kODBC_SQLGetInfo ||
-                           s.selector == host::kODBC_SQLGetConnectAttr ||
-                           s.selector == host::kODBC_SQLGetDiagField;
-       if (!getter || s.targets.empty() || TakesCharacters(s.targets[0])) return false;
-       return !NumericAnswer(s.selector, s.longs.back());
+       if (s.selector != host::kODBC_SQLPutData || s.targets.empty()) return false;
+       const int32_t kind = s.targets[0];
+       return kind != kindText && kind != kindString && kind != kindBlob && kind != kindPicture;
      }},
 };
 

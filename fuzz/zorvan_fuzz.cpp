@@ -551,7 +551,11 @@ void HostEvent(Source& in, uint8_t op) {
 }
 
 // Whether a command's shape reaches a fault still open elsewhere (see kOpenFaults).
+// ZORVAN_FUZZ_ALL_SHAPES=1 runs them all, to see whether a fault is mended.
+const bool gAllShapes = std::getenv("ZORVAN_FUZZ_ALL_SHAPES") != nullptr;
+
 bool LeftOut(const Shape& shape) {
+  if (gAllShapes) return false;
   for (const OpenFault& fault : kOpenFaults)
     if (fault.matches(shape)) return true;
   return false;
@@ -594,6 +598,11 @@ void Command(Source& in, int32_t selector) {
     if (*kind == 's') gState->lastStatement = value;
   }
   if (LeftOut(shape)) return;
+  if (gTrace) {
+    std::fprintf(stderr, "  targets:");
+    for (int32_t kind : shape.targets) std::fprintf(stderr, " %d", kind);
+    std::fprintf(stderr, "\n");
+  }
   const int32_t result = call.Run(selector);
   // Keep the program's view of the IDs.
   if (selector == host::kODBC_SQLAllocConnect && result == SQL_SUCCESS)
