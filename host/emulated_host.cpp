@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 #include "method_registry.h"
@@ -57,6 +58,12 @@ EmulatedHost& EmulatedHost::Current() {
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
+  if (gCurrent->throwCountdown_ != 0 && IsMemoryRequest(selector, *block) &&
+      --gCurrent->throwCountdown_ == 0) {
+    ++gCurrent->totalCalls_;
+    if (gCurrent->throwOutOfMemory_) throw std::bad_alloc();
+    throw std::runtime_error("thrown by the host's test control");
+  }
   if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
   try {
     gCurrent->Dispatch(selector, *block);
@@ -108,11 +115,58 @@ intptr_t EmulatedHost::Initialise(int32_t selector) {
 int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   int32_t result = kResultNotWritten;
   const std::size_t failures = serviceFailures_.size();
+  const CommandCounters before{totalCalls_,    memoryRequests_,   refusedRequests_,
+                               unknown_.size(), failures,          handles_.StaleUses()};
   if (entry_ != nullptr) entry_(selector, parameters, nullptr, &result);
+  lastCommand_ = {totalCalls_ - before.calls,
+                  memoryRequests_ - before.memoryRequests,
+                  refusedRequests_ - before.refused,
+                  unknown_.size() - before.unknownSelectors,
+                  serviceFailures_.size() - before.serviceFailures,
+                  handles_.StaleUses() - before.staleUses};
   if (serviceFailures_.size() != failures)
     throw std::runtime_error("a host service failed during command " + std::to_string(selector) +
                              ": " + serviceFailures_.back());
   return result;
+}
+
+void EmulatedHost::RefuseMemoryRequestsFrom(std::size_t n) {
+  refuseFrom_ = n;
+  memoryRequests_ = 0;
+  refusedRequests_ = 0;
+}
+
+bool EmulatedHost::RefuseMemoryRequest() {
+  ++memoryRequests_;
+  if (refuseFrom_ == 0 || memoryRequests_ < refuseFrom_) return false;
+  ++refusedRequests_;
+  return true;
+}
+
+void EmulatedHost::ThrowAtMemoryRequest(std::size_t n, bool outOfMemory) {
+  throwCountdown_ = n;
+  throwOutOfMemory_ = outOfMemory;
+}
+
+bool EmulatedHost::IsMemoryRequest(int32_t selector, const HostCallBlock& block) {
+  if (selector == kSelHandle) return block.param1 == kHandleNew || block.param1 == kHandleSetSize;
+  return selector == kSelText && block.param2 == 0 &&
+         (block.param1 == kTextFromAnsi || block.param1 == kTextCopyIn);
+}
+
+void EmulatedHost::Reset() {
+  ThrowAtMemoryRequest(0, false);
+  variables_->Clear();
+  tables_->Clear();
+  methods_->Clear();
+  handles_.RefuseSizesAbove(-1);
+  handles_.RefuseResizes(false);
+  RefuseMemoryRequestsFrom(0);
+  alerts_.clear();
+  calls_.clear();
+  unknown_.clear();
+  serviceFailures_.clear();
+  passExceptions_ = false;
 }
 
 void EmulatedHost::Register(int32_t selector, ServiceHandler handler) {
@@ -134,6 +188,7 @@ const ServiceHandler* EmulatedHost::Slot(int32_t selector) const {
 }
 
 void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
+  ++totalCalls_;
   if (recordCalls_) calls_.push_back(selector);
   const ServiceHandler* service = Slot(selector);
   if (service == nullptr || !*service) {
@@ -154,6 +209,11 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
   auto handle = AddressIn<char*>(b.handle);
   const auto size = static_cast<int32_t>(b.param2);
   bool ok = true;
+  if ((b.param1 == kHandleNew || b.param1 == kHandleSetSize) && RefuseMemoryRequest()) {
+    if (b.param1 == kHandleNew) b.handle = 0;
+    b.error = kHostError;
+    return;
+  }
   switch (b.param1) {
     case kHandleNew:
       b.handle = reinterpret_cast<intptr_t>(handles_.New(size));
@@ -241,6 +301,12 @@ void EmulatedHost::TextService(HostCallBlock& b) {
       auto* bytes = AddressIn<const char>(b.param3);
       intptr_t length = b.param4;
       if (bytes == nullptr || length < 0 || length > INT32_MAX) {
+        b.handle = 0;
+        b.param4 = 0;
+        b.error = kHostError;
+        return;
+      }
+      if (RefuseMemoryRequest()) {
         b.handle = 0;
         b.param4 = 0;
         b.error = kHostError;

@@ -85,6 +85,29 @@ class EmulatedHost {
   void PassServiceExceptions(bool pass) { passExceptions_ = pass; }
 
   Charsets CharacterSets() const { return charsets_; }
+  // What the plug-in asked of the host during the last Invoke, the commands its methods ran
+  // included: for checks after every command (a fuzzer's, a sweep's).
+  struct CommandCounters {
+    std::size_t calls = 0;           // host calls of every selector
+    std::size_t memoryRequests = 0;  // new blocks, resizes and new texts asked for
+    std::size_t refused = 0;         // of those, refused by RefuseMemoryRequestsFrom
+    std::size_t unknownSelectors = 0;
+    std::size_t serviceFailures = 0;
+    std::size_t staleUses = 0;       // requests that named a released or unknown handle
+  };
+  const CommandCounters& LastCommand() const { return lastCommand_; }
+  // Test control: the plug-in's memory requests are numbered from 1 after this call, and the n-th
+  // and every later one is answered with the host's error; 0 refuses none. The host's own makers
+  // (values, arrays, pointer records) are not affected, so a test can still build its values.
+  void RefuseMemoryRequestsFrom(std::size_t n);
+  // Test control: the plug-in's n-th memory request from now (1 for the next) throws into the
+  // plug-in, as an allocation inside a command may: std::bad_alloc, or a std::runtime_error.
+  // 0: none.
+  void ThrowAtMemoryRequest(std::size_t n, bool outOfMemory);
+  // Back to a fresh host without unloading the plug-in: no variables, tables, methods, alerts or
+  // logs, test controls off, interpreted mode. For runs of many programs in one process; the
+  // plug-in's own state is the caller's to end (its connections, its error handler).
+  void Reset();
 
   // Host strings and texts, made from and read into UTF-8 for tests and tools.
   static void WriteHostString(const std::string& utf8, uint8_t* area256);
@@ -100,6 +123,10 @@ class EmulatedHost {
   void AlertService(HostCallBlock& block);
   void CleanTextOut(HostCallBlock& block, PA_Handle handle);
   void Utf8TextIn(HostCallBlock& block, const std::string& bytes);
+  // Whether a memory request of the plug-in is refused by RefuseMemoryRequestsFrom; counts it.
+  bool RefuseMemoryRequest();
+  // A new block, a resize or a new text.
+  static bool IsMemoryRequest(int32_t selector, const HostCallBlock& block);
 
   Charsets charsets_;
   HandleStore handles_;
@@ -119,6 +146,13 @@ class EmulatedHost {
   bool recordCalls_ = true;
   bool passExceptions_ = false;
   bool echoAlerts_ = false;
+  std::size_t totalCalls_ = 0;
+  std::size_t memoryRequests_ = 0;
+  std::size_t refusedRequests_ = 0;
+  std::size_t refuseFrom_ = 0;
+  std::size_t throwCountdown_ = 0;
+  bool throwOutOfMemory_ = false;
+  CommandCounters lastCommand_;
   void* module_ = nullptr;
   EntryPoint entry_ = nullptr;
   std::string loadError_;

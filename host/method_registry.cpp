@@ -30,6 +30,15 @@ int32_t MethodRegistry::Add(const std::string& name, Method method) {
 
 void MethodRegistry::Remove(const std::string& name) { byName_.erase(Utf8ToHost(name)); }
 
+void MethodRegistry::Clear() {
+  byName_.clear();
+  nextID_ = 1;
+  calls_.clear();
+  lookups_.clear();
+  deepest_ = 0;
+  depthLimit_ = 16;
+}
+
 int32_t MethodRegistry::IdOf(const std::string& name) const {
   auto it = byName_.find(Utf8ToHost(name));
   return it == byName_.end() ? 0 : it->second.id;

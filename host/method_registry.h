@@ -43,6 +43,8 @@ class MethodRegistry {
   int32_t Add(const std::string& name, Method method);
   // The method no longer exists: -508 leaves the preset -1 for its name and -118 refuses its ID.
   void Remove(const std::string& name);
+  // No method, no log; IDs count from 1 again. Not while a method runs.
+  void Clear();
   // The method's ID, or 0 when none has the name.
   int32_t IdOf(const std::string& name) const;
 

@@ -49,10 +49,13 @@ TableStore::TableStore(EmulatedHost& host) : host_(host) {
   host_.Register(kSelWriteField, [this](HostCallBlock& b) { Write(b); });
 }
 
-TableStore::~TableStore() {
+TableStore::~TableStore() { Clear(); }
+
+void TableStore::Clear() {
   for (auto& table : tables_)
     for (auto& record : table.second.records)
       for (auto& value : record) host_.Handles().Dispose(value.second.handle);
+  tables_.clear();
 }
 
 void TableStore::AddField(int16_t table, int16_t field, int32_t kind, int16_t length,

@@ -57,6 +57,8 @@ class TableStore {
   // the same, as a host may leave them after a failed read, so a reader that ignores the error
   // shows it.
   void FailReads(int16_t table, int16_t field, int16_t error = kHostError);
+  // Releases every table with its records' handles.
+  void Clear();
 
  private:
   struct Field {

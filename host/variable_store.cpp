@@ -1,5 +1,6 @@
 #include "variable_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "charset.h"
@@ -29,9 +30,23 @@ VariableStore::VariableStore(EmulatedHost& host) : host_(host) {
   });
 }
 
-VariableStore::~VariableStore() {
-  for (Table* table : {&process_, &interprocess_})
+VariableStore::~VariableStore() { Clear(); }
+
+void VariableStore::Clear() {
+  for (Table* table : {&process_, &interprocess_}) {
     for (auto& entry : *table) ReleaseValue(host_.Handles(), entry.second);
+    table->clear();
+  }
+  compiled_ = false;
+  otherFlags_ = 0;
+  lastName_.clear();
+}
+
+std::vector<std::string> VariableStore::Names(bool interprocess) const {
+  std::vector<std::string> names;
+  for (const auto& entry : TableFor(interprocess)) names.push_back(MacRomanToUtf8(entry.first));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void VariableStore::Read(HostCallBlock& b, Table& table) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <string>
+#include <vector>
 
 #include "emulated_host.h"
 #include "hostapi/records.h"
@@ -26,6 +27,10 @@ class VariableStore {
   PA_Variable Get(const std::string& name, bool interprocess = false) const;
   bool Has(const std::string& name, bool interprocess = false) const;
   void Remove(const std::string& name, bool interprocess = false);
+  // The names declared now, in UTF-8, sorted.
+  std::vector<std::string> Names(bool interprocess = false) const;
+  // Releases every variable of both scopes and goes back to an interpreted database.
+  void Clear();
 
   // The switch between an interpreted and a compiled database: bit 27 of the run-time flags.
   void SetCompiled(bool compiled) { compiled_ = compiled; }

@@ -1,0 +1,121 @@
+// The emulated host's aids for runs of many programs in one process (the fuzz target): a reset
+// that keeps the plug-in loaded, counters per command, refusals and throws aimed at the plug-in's
+// own requests, and the list of declared variables. Commands run through the entry point.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_call.h"
+#include "command_numbers.h"
+#include "in_process_fixture.h"
+#include "method_registry.h"
+#include "table_store.h"
+#include "values.h"
+#include "variable_store.h"
+
+namespace {
+
+using HostControlsTest = InProcessPluginTest;
+
+// The handle a text parameter holds, read by value: the record is packed.
+PA_Handle TextHandle(const host::CommandCall& call, int index) {
+  const PA_Handle handle = call.TextRecord(index).handle;
+  return handle;
+}
+
+// A command that needs no connection and makes host texts: ODBC_SQLDrivers writes two, whatever
+// the driver manager answers (the machine's own configuration decides which).
+int32_t ListDrivers(host::EmulatedHost& host) {
+  host::CommandCall call(host);
+  call.AddLong(2);  // SQL_FETCH_FIRST
+  call.AddEmptyText();
+  call.AddEmptyText();
+  return call.Run(host::kODBC_SQLDrivers);
+}
+
+TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMakers) {
+  Host().RefuseMemoryRequestsFrom(1);
+  // The host still makes values for the program: only the plug-in's requests are refused.
+  Host().Variables().Set("text", host::TextValue(Host().Handles(), "kept"));
+  {
+    host::CommandCall call(Host());
+    call.AddLong(2);  // SQL_FETCH_FIRST
+    call.AddEmptyText();
+    call.AddEmptyText();
+    call.Run(host::kODBC_SQLDrivers);
+    EXPECT_EQ(Host().LastCommand().memoryRequests, 2u);
+    EXPECT_EQ(Host().LastCommand().refused, 2u);
+    EXPECT_EQ(TextHandle(call, 2), nullptr);
+    EXPECT_EQ(TextHandle(call, 3), nullptr);
+  }
+  EXPECT_EQ(host::TextOf(Host().Handles(), Host().Variables().Get("text")), "kept");
+  // From the second request on: the first is served.
+  Host().RefuseMemoryRequestsFrom(2);
+  host::CommandCall call(Host());
+  call.AddLong(2);
+  call.AddEmptyText();
+  call.AddEmptyText();
+  call.Run(host::kODBC_SQLDrivers);
+  EXPECT_EQ(Host().LastCommand().refused, 1u);
+  EXPECT_NE(TextHandle(call, 2), nullptr);
+  EXPECT_EQ(TextHandle(call, 3), nullptr);
+  EXPECT_EQ(Host().LastCommand().serviceFailures, 0u);
+}
+
+TEST_F(HostControlsTest, CountersDescribeTheLastCommandAlone) {
+  ListDrivers(Host());
+  EXPECT_GT(Host().LastCommand().calls, 0u);
+  EXPECT_EQ(Host().LastCommand().memoryRequests, 2u);
+  // An unknown connection: an alert, and no memory asked for.
+  host::CommandCall call(Host());
+  call.AddLong(999);
+  EXPECT_EQ(call.Run(host::kODBC_SQLDisconnect), 11003);
+  EXPECT_GT(Host().LastCommand().calls, 0u);
+  EXPECT_EQ(Host().LastCommand().memoryRequests, 0u);
+  EXPECT_EQ(Host().LastCommand().staleUses, 0u);
+  EXPECT_EQ(Host().LastCommand().unknownSelectors, 0u);
+}
+
+TEST_F(HostControlsTest, AThrowingMemoryRequestEndsTheCommandAtTheEntryPoint) {
+  const struct {
+    const char* label;
+    bool outOfMemory;
+    int32_t result;
+  } cases[] = {{"bad_alloc", true, 11007}, {"another exception", false, -1}};
+  const int32_t answer = ListDrivers(Host());
+  for (const auto& c : cases) {
+    Host().ThrowAtMemoryRequest(1, c.outOfMemory);
+    EXPECT_EQ(ListDrivers(Host()), c.result) << c.label;
+    EXPECT_EQ(Host().Handles().LockedCount(), 0u) << c.label;
+    // Once thrown, the control is spent: the next command works.
+    EXPECT_EQ(ListDrivers(Host()), answer) << c.label;
+  }
+}
+
+TEST_F(HostControlsTest, ResetReleasesEveryValueAndListsNoVariable) {
+  const std::size_t before = Host().Handles().LiveCount();
+  host::VariableStore& variables = Host().Variables();
+  variables.Set("b", host::TextValue(Host().Handles(), "b"));
+  variables.Set("a", host::LongintValue(1));
+  variables.Set("shared", host::BlobValue(Host().Handles(), "x"), true);
+  Host().Tables().AddField(1, 1, fieldText);
+  Host().Tables().SetText(1, 1, "field");
+  Host().Methods().Add("m", [](const std::vector<PA_Variable>&) { return host::UndefinedValue(); });
+  variables.SetCompiled(true);
+  EXPECT_EQ(variables.Names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(variables.Names(true), std::vector<std::string>{"shared"});
+
+  Host().Reset();
+  EXPECT_TRUE(variables.Names().empty());
+  EXPECT_TRUE(variables.Names(true).empty());
+  EXPECT_FALSE(variables.Compiled());
+  EXPECT_EQ(Host().Methods().IdOf("m"), 0);
+  EXPECT_EQ(Host().Handles().LiveCount(), before);
+  // The plug-in stays loaded and initialised.
+  host::CommandCall alloc(Host());
+  alloc.AddLong(0);
+  EXPECT_EQ(alloc.Run(host::kODBC_SQLAllocConnect), 0);
+}
+
+}  // namespace
