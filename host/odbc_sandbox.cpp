@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "run_folders.h"
+
 namespace host {
 namespace {
 
@@ -47,9 +49,7 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
 
 OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver,
                          bool trace, const std::string& database) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-odbc-XXXXXX").string();
-  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  folder_ = pattern;
+  folder_ = NewRunFolder("odbc");
   database_ = database.empty() ? folder_ + "/demo.db" : database;
   try {
     traceFile_ = folder_ + "/trace.log";
