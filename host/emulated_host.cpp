@@ -16,6 +16,19 @@ namespace host {
 namespace {
 
 EmulatedHost* gCurrent = nullptr;
+bool gInPlugin = false;
+
+// Marks whose code runs now, the plug-in's or the host's, until it goes out of scope.
+class Side {
+ public:
+  explicit Side(bool plugin) : was_(gInPlugin) { gInPlugin = plugin; }
+  ~Side() { gInPlugin = was_; }
+  Side(const Side&) = delete;
+  Side& operator=(const Side&) = delete;
+
+ private:
+  bool was_;
+};
 
 // The host's texts hold at most this many characters.
 constexpr int32_t kMaxTextLength = 32000;
@@ -44,6 +57,8 @@ EmulatedHost::~EmulatedHost() {
   gCurrent = nullptr;
 }
 
+bool EmulatedHost::InPlugin() { return gInPlugin; }
+
 EmulatedHost& EmulatedHost::Current() {
   if (gCurrent == nullptr) throw std::logic_error("no emulated host");
   return *gCurrent;
@@ -51,6 +66,7 @@ EmulatedHost& EmulatedHost::Current() {
 
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
+  const Side host(false);
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
   if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
   try {
@@ -96,14 +112,20 @@ intptr_t EmulatedHost::Initialise(int32_t selector) {
   // The initialisation record: words 0 to 2 are the host's, word 3 the callback, word 4 the answer.
   intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(&EmulatedHost::Callback), 0};
   int32_t result = kResultNotWritten;
-  if (entry_ != nullptr) entry_(selector, record, nullptr, &result);
+  if (entry_ != nullptr) {
+    const Side plugin(true);
+    entry_(selector, record, nullptr, &result);
+  }
   return record[4];
 }
 
 int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   int32_t result = kResultNotWritten;
   const std::size_t failures = serviceFailures_.size();
-  if (entry_ != nullptr) entry_(selector, parameters, nullptr, &result);
+  if (entry_ != nullptr) {
+    const Side plugin(true);
+    entry_(selector, parameters, nullptr, &result);
+  }
   if (serviceFailures_.size() != failures)
     throw std::runtime_error("a host service failed during command " + std::to_string(selector) +
                              ": " + serviceFailures_.back());
@@ -151,14 +173,14 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
   bool ok = true;
   switch (b.param1) {
     case kHandleNew:
-      b.handle = reinterpret_cast<intptr_t>(handles_.New(size));
+      b.handle = handles_.TakeRequest() ? reinterpret_cast<intptr_t>(handles_.New(size)) : 0;
       ok = b.handle != 0;
       break;
     case kHandleDispose:
       ok = handles_.Dispose(handle);
       break;
     case kHandleSetSize:
-      ok = handles_.SetSize(handle, size);
+      ok = handles_.TakeRequest() && handles_.SetSize(handle, size);
       break;
     case kHandleGetSize: {
       const int32_t current = handles_.CheckLive(handle) ? handles_.Size(handle) : -1;
@@ -239,7 +261,8 @@ void EmulatedHost::TextService(HostCallBlock& b) {
       }
       if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
       // Both sets are single-byte: the text keeps the byte count and converts in its new block.
-      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
+      const PA_Handle text =
+          handles_.TakeRequest() ? handles_.New(static_cast<int32_t>(length)) : nullptr;
       if (text != nullptr && length > 0) {
         std::memcpy(*text, bytes, static_cast<std::size_t>(length));
         if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));
