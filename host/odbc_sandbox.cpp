@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -62,7 +61,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
                                                           {"TRACE_FILE", traceFile_},
                                                           {"DATABASE", DatabasePath()}}));
   } catch (...) {
-    std::filesystem::remove_all(folder_);
+    RemoveRunFolder(folder_);
     throw;
   }
   const std::string odbcIni = folder_ + "/odbc.ini";
@@ -93,8 +92,7 @@ OdbcSandbox::~OdbcSandbox() {
     else
       unsetenv(name.c_str());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  RemoveRunFolder(folder_);
 }
 
 void OdbcSandbox::AppendTemplate(const std::string& configDir, const std::string& templateName,

@@ -49,9 +49,19 @@ std::string RunFoldersParent() {
 
 std::string NewRunFolder(const std::string& kind) {
   RemoveAbandonedRunFolders();
-  std::string pattern = RunFoldersParent() + "/" + std::to_string(getpid()) + "-" + kind + "-XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
+  // Another run may remove the parent, empty, between its making and ours: then again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string pattern = RunFoldersParent() + "/" + std::to_string(getpid()) + "-" + kind + "-XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) return pattern;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+void RemoveRunFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  // The parent goes too when this was its last folder (rmdir refuses one that is not empty).
+  rmdir(std::filesystem::path(folder).parent_path().c_str());
 }
 
 void RemoveAbandonedRunFolders() {

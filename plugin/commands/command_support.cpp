@@ -19,7 +19,7 @@ SQLSMALLINT StringParameter::Length() const {
 }
 
 CommandBuffer::CommandBuffer(int32_t size)
-    : bytes_(size > 0 ? new (std::nothrow) char[static_cast<std::size_t>(size)]() : nullptr),
+    : bytes_(size > 0 ? driver_buffer::NewArray<char>(static_cast<std::size_t>(size)) : nullptr),
       size_(bytes_ ? size : 0) {
   if (!bytes_) Environment::GetEnvironment().SetLastError(kErrMemory);
 }

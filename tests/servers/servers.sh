@@ -131,8 +131,11 @@ start_one() {
   local name=$1 start=$2 state=$3 owner=$PPID dir port password reason parent
   parent=$(runs_parent) || { echo "${name}_REASON=no private folder" >>"$state"; return 1; }
   for _ in 1 2 3; do
-    # Owned by the process that runs the tests (ctest), which the watchdog also watches.
-    dir=$(mktemp -d "$parent/$owner-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX")
+    # Owned by the process that runs the tests (ctest), which the watchdog also watches. Another
+    # run may remove the parent, empty, in between: then it is made again.
+    dir=$(mktemp -d "$parent/$owner-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX" 2>/dev/null ||
+          { parent=$(runs_parent) && mktemp -d "$parent/$owner-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX"; }) ||
+      { reason="no private folder"; break; }
     chmod 755 "$dir"
     port=$(free_port) || { reason="no free port"; rm -rf "$dir"; break; }
     password=$(new_password)

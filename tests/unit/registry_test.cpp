@@ -143,7 +143,7 @@ TEST_F(RegistryTest, ClosingAConnectionEndsItEvenWhenTheDriverRefuses) {
   SQLGetData(check, 1, SQL_C_SLONG, &rows, 0, nullptr);
   EXPECT_EQ(rows, 0);
   std::remove(database.c_str());
-  std::remove(folder.c_str());
+  host::RemoveRunFolder(folder);
 }
 
 // A refused disconnect leaves the connection registered until FinishClose, so that the program can
