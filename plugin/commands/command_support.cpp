@@ -43,8 +43,8 @@ void OutputText::WriteTo(PluginBlock* block, int16_t index, int64_t reported) {
   if (!Ok()) return;
   const char* bytes = buffer_.Data();
   int32_t length = 0;
-  if (reported >= buffer_.Size()) {
-    length = buffer_.Size() - 1;
+  if (reported >= kOutputTextSize) {
+    length = kOutputTextSize - 1;
     while (length > 0 && bytes[length - 1] == '\0') --length;
   } else if (reported > 0) {
     length = static_cast<int32_t>(reported);

@@ -59,10 +59,11 @@ class InputText {
   CommandBuffer buffer_;
 };
 
-// A 16000-byte buffer for one text the driver returns.
+// A 16000-byte buffer for one text the driver returns. `slack` bytes more follow it for a driver
+// that writes past the length it is given (they are never handed on).
 class OutputText {
  public:
-  OutputText() : buffer_(kOutputTextSize) {}
+  explicit OutputText(int32_t slack = 0) : buffer_(kOutputTextSize + slack) {}
   bool Ok() const { return buffer_.Ok(); }
   SQLCHAR* Chars() { return buffer_.Chars(); }
   // Hands the first `reported` bytes to text parameter `index`; a length below 0 means none. A
