@@ -60,8 +60,10 @@ std::string NewRunFolder(const std::string& kind) {
 void RemoveRunFolder(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  // The parent goes too when this was its last folder (rmdir refuses one that is not empty).
-  rmdir(std::filesystem::path(folder).parent_path().c_str());
+  // The parent goes too when this was its last folder (rmdir refuses one that is not empty); a
+  // folder that is not a run folder leaves its parent alone.
+  const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+  if (parent.filename().string() == "zorvan-runs-" + std::to_string(getuid())) rmdir(parent.c_str());
 }
 
 void RemoveAbandonedRunFolders() {

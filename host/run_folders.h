@@ -17,7 +17,7 @@ std::string RunFoldersParent();
 // when it cannot be made.
 std::string NewRunFolder(const std::string& kind);
 
-// Removes a folder of NewRunFolder, and the parent with it when nothing else is left in it.
+// Removes a folder (of NewRunFolder: then the parent with it when nothing else is left in it).
 void RemoveRunFolder(const std::string& folder);
 
 // Removes every folder of the parent whose owning process no longer runs. A folder of a server
