@@ -17,6 +17,19 @@ namespace host {
 namespace {
 
 EmulatedHost* gCurrent = nullptr;
+bool gInPlugin = false;
+
+// Marks whose code runs now, the plug-in's or the host's, until it goes out of scope.
+class Side {
+ public:
+  explicit Side(bool plugin) : was_(gInPlugin) { gInPlugin = plugin; }
+  ~Side() { gInPlugin = was_; }
+  Side(const Side&) = delete;
+  Side& operator=(const Side&) = delete;
+
+ private:
+  bool was_;
+};
 
 // The host's texts hold at most this many bytes (characters, in the classic sets).
 constexpr int32_t kMaxTextLength = 32000;
@@ -50,6 +63,8 @@ EmulatedHost::~EmulatedHost() {
   UseHostCharsets(Charsets::kClassic);
 }
 
+bool EmulatedHost::InPlugin() { return gInPlugin; }
+
 EmulatedHost& EmulatedHost::Current() {
   if (gCurrent == nullptr) throw std::logic_error("no emulated host");
   return *gCurrent;
@@ -57,6 +72,7 @@ EmulatedHost& EmulatedHost::Current() {
 
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
+  const Side host(false);
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
   if (gCurrent->throwCountdown_ != 0 && IsMemoryRequest(selector, *block) &&
       --gCurrent->throwCountdown_ == 0) {
@@ -108,7 +124,10 @@ intptr_t EmulatedHost::Initialise(int32_t selector) {
   // The initialisation record: words 0 to 2 are the host's, word 3 the callback, word 4 the answer.
   intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(&EmulatedHost::Callback), 0};
   int32_t result = kResultNotWritten;
-  if (entry_ != nullptr) entry_(selector, record, nullptr, &result);
+  if (entry_ != nullptr) {
+    const Side plugin(true);
+    entry_(selector, record, nullptr, &result);
+  }
   return record[4];
 }
 
@@ -117,7 +136,10 @@ int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   const std::size_t failures = serviceFailures_.size();
   const CommandCounters before{totalCalls_,    memoryRequests_,   refusedRequests_,
                                unknown_.size(), failures,          handles_.StaleUses()};
-  if (entry_ != nullptr) entry_(selector, parameters, nullptr, &result);
+  if (entry_ != nullptr) {
+    const Side plugin(true);
+    entry_(selector, parameters, nullptr, &result);
+  }
   lastCommand_ = {totalCalls_ - before.calls,
                   memoryRequests_ - before.memoryRequests,
                   refusedRequests_ - before.refused,
@@ -216,14 +238,14 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
   }
   switch (b.param1) {
     case kHandleNew:
-      b.handle = reinterpret_cast<intptr_t>(handles_.New(size));
+      b.handle = handles_.TakeRequest() ? reinterpret_cast<intptr_t>(handles_.New(size)) : 0;
       ok = b.handle != 0;
       break;
     case kHandleDispose:
       ok = handles_.Dispose(handle);
       break;
     case kHandleSetSize:
-      ok = handles_.SetSize(handle, size);
+      ok = handles_.TakeRequest() && handles_.SetSize(handle, size);
       break;
     case kHandleGetSize: {
       const int32_t current = handles_.CheckLive(handle) ? handles_.Size(handle) : -1;
@@ -316,7 +338,8 @@ void EmulatedHost::TextService(HostCallBlock& b) {
         return Utf8TextIn(b, std::string(bytes, static_cast<std::size_t>(length)));
       if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
       // Both sets are single-byte: the text keeps the byte count and converts in its new block.
-      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
+      const PA_Handle text =
+          handles_.TakeRequest() ? handles_.New(static_cast<int32_t>(length)) : nullptr;
       if (text != nullptr && length > 0) {
         std::memcpy(*text, bytes, static_cast<std::size_t>(length));
         if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));

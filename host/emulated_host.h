@@ -38,6 +38,9 @@ class EmulatedHost {
 
   // The host that answers callbacks now; one exists at a time.
   static EmulatedHost& Current();
+  // True while the plug-in's code runs (inside the entry point, outside the host's callbacks): a
+  // test's allocation hook tells the plug-in's allocations from the host's by it.
+  static bool InPlugin();
   // The callback entry handed to the plug-in.
   static void Callback(int32_t selector, HostCallBlock* block);
 

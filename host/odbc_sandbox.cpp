@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "run_folders.h"
 
 namespace host {
 namespace {
@@ -47,9 +48,7 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
 
 OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqliteDriver,
                          bool trace, const std::string& database) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-odbc-XXXXXX").string();
-  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  folder_ = pattern;
+  folder_ = NewRunFolder("odbc");
   database_ = database.empty() ? folder_ + "/demo.db" : database;
   try {
     traceFile_ = folder_ + "/trace.log";
@@ -62,7 +61,7 @@ OdbcSandbox::OdbcSandbox(const std::string& configDir, const std::string& sqlite
                                                           {"TRACE_FILE", traceFile_},
                                                           {"DATABASE", DatabasePath()}}));
   } catch (...) {
-    std::filesystem::remove_all(folder_);
+    RemoveRunFolder(folder_);
     throw;
   }
   const std::string odbcIni = folder_ + "/odbc.ini";
@@ -93,8 +92,7 @@ OdbcSandbox::~OdbcSandbox() {
     else
       unsetenv(name.c_str());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  RemoveRunFolder(folder_);
 }
 
 void OdbcSandbox::AppendTemplate(const std::string& configDir, const std::string& templateName,

@@ -72,9 +72,9 @@ bool BindBase::Allocate() {
   // Rows the platform cannot hold in one buffer are refused: a wrapped size would be a small
   // buffer that the driver and the transfers fill row after row past its end.
   if (bufferSize_ > kLargestBuffer || BufferBytes(rowCount_, sizeof(SQLLEN)) < 0) return true;
-  data_.reset(static_cast<char*>(std::calloc(static_cast<std::size_t>(bufferSize_), 1)));
+  data_ = driver_buffer::NewArray<char>(static_cast<std::size_t>(bufferSize_));
   if (!data_) return true;
-  indicators_.reset(new (std::nothrow) SQLLEN[static_cast<std::size_t>(rowCount_)]());
+  indicators_ = driver_buffer::NewArray<SQLLEN>(static_cast<std::size_t>(rowCount_));
   return !indicators_;
 }
 

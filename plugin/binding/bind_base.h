@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "binding/driver_buffer.h"
 #include "hostapi/odbc.h"
 #include "hostapi/pointers.h"
 #include "hostapi/records.h"
@@ -83,13 +84,9 @@ class BindBase {
  private:
   std::unique_ptr<VariantAbstract> value_;
   std::unique_ptr<VariantIndicator> indicator_;
-  struct FreeBuffer {
-    void operator()(char* buffer) const { std::free(buffer); }
-  };
-  // From calloc: a large buffer then comes as fresh zero pages, not zeroed byte by byte. Freed
-  // with the binding, which the driver's use of its address never outlives.
-  std::unique_ptr<char, FreeBuffer> data_;
-  std::unique_ptr<SQLLEN[]> indicators_;
+  // Freed with the binding, which the driver's use of their addresses never outlives.
+  driver_buffer::Array<char> data_;
+  driver_buffer::Array<SQLLEN> indicators_;
   int64_t bufferSize_ = 0;
   int32_t rowCount_ = 1;
 };

@@ -19,7 +19,7 @@ SQLSMALLINT StringParameter::Length() const {
 }
 
 CommandBuffer::CommandBuffer(int32_t size)
-    : bytes_(size > 0 ? new (std::nothrow) char[static_cast<std::size_t>(size)]() : nullptr),
+    : bytes_(size > 0 ? driver_buffer::NewArray<char>(static_cast<std::size_t>(size)) : nullptr),
       size_(bytes_ ? size : 0) {
   if (!bytes_) Environment::GetEnvironment().SetLastError(kErrMemory);
 }
@@ -43,8 +43,8 @@ void OutputText::WriteTo(PluginBlock* block, int16_t index, int64_t reported) {
   if (!Ok()) return;
   const char* bytes = buffer_.Data();
   int32_t length = 0;
-  if (reported >= buffer_.Size()) {
-    length = buffer_.Size() - 1;
+  if (reported >= kOutputTextSize) {
+    length = kOutputTextSize - 1;
     while (length > 0 && bytes[length - 1] == '\0') --length;
   } else if (reported > 0) {
     length = static_cast<int32_t>(reported);

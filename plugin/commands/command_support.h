@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "binding/driver_buffer.h"
 #include "hostapi/odbc.h"
 #include "hostapi/records.h"
 
@@ -28,9 +29,8 @@ class StringParameter {
   char buffer_[256] = {0};
 };
 
-// A zero-filled byte buffer that belongs to one command: made with new[] and freed by the
-// destructor when the command returns, so the driver may use its address during that command
-// only. A failed allocation raises 11007 and leaves the buffer empty (Ok() is false).
+// A zero-filled byte buffer that belongs to one command: a driver buffer freed by the destructor
+// when the command returns, so the driver may use its address during that command only. A failed allocation raises 11007 and leaves the buffer empty (Ok() is false).
 class CommandBuffer {
  public:
   explicit CommandBuffer(int32_t size);
@@ -40,7 +40,7 @@ class CommandBuffer {
   int32_t Size() const { return size_; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  driver_buffer::Array<char> bytes_;
   int32_t size_;
 };
 
@@ -59,10 +59,11 @@ class InputText {
   CommandBuffer buffer_;
 };
 
-// A 16000-byte buffer for one text the driver returns.
+// A 16000-byte buffer for one text the driver returns. `slack` bytes more follow it for a driver
+// that writes past the length it is given (they are never handed on).
 class OutputText {
  public:
-  OutputText() : buffer_(kOutputTextSize) {}
+  explicit OutputText(int32_t slack = 0) : buffer_(kOutputTextSize + slack) {}
   bool Ok() const { return buffer_.Ok(); }
   SQLCHAR* Chars() { return buffer_.Chars(); }
   // Hands the first `reported` bytes to text parameter `index`; a length below 0 means none. A

@@ -34,7 +34,9 @@ void ListEnvironment(PluginBlock* block, ListFunction list) {
   if (!NumberArgument(PA_GetLongParameter(block, 1), direction))
     return ReportResult(block, SQL_SUCCESS);
   OutputText first;
-  OutputText second;
+  // unixODBC closes a driver's attribute list that fills the buffer exactly with a terminator
+  // one byte past the length it was given.
+  OutputText second(1);
   if (!first.Ok() || !second.Ok()) return ReportResult(block, SQL_SUCCESS);
   SQLSMALLINT firstLength = 0;
   SQLSMALLINT secondLength = 0;

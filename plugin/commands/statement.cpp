@@ -10,6 +10,7 @@
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
+#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -66,8 +67,13 @@ void ODBC_SQLAllocStmt(PluginBlock* block) {
   int32_t statementID = 0;
   if (handle != SQL_NULL_HSTMT && SQL_SUCCEEDED(rc)) {
     statementID = Environment::GetEnvironment().AddStmtHandle(handle, connectionID);
-    // Without a record nothing could ever free the handle.
-    if (statementID == 0) SQLFreeHandle(SQL_HANDLE_STMT, handle);
+    if (statementID == 0) {
+      // Without a record nothing could ever free the handle; and no ID is no success.
+      SQLFreeHandle(SQL_HANDLE_STMT, handle);
+      Environment::GetEnvironment().SetLastError(kErrMemory);
+      PA_SetLongParameter(block, 2, 0);
+      return ReportResult(block, SQL_SUCCESS);
+    }
   }
   PA_SetLongParameter(block, 2, statementID);
   ReportResult(block, rc);

@@ -38,14 +38,23 @@ wait_gone() {
   return 1
 }
 
-# Ends the process whose ID is the first line of $1 with signal $2, waiting until the file is gone
-# (the server removes it last; polling the PID could see a zombie for seconds).
-stop_by_pid_file() {
+# Sends signal $2 to the process whose ID is the first line of file $1.
+signal_by_pid_file() {
   local file=$1 signal=$2 pid
   [ -f "$file" ] || return 0
   pid=$(head -n 1 "$file")
   [[ "$pid" =~ ^[0-9]+$ ]] || return 0
-  kill "-$signal" "$pid" 2>/dev/null || return 0
+  kill "-$signal" "$pid" 2>/dev/null || true
+}
+
+# Waits until the PID file $1 is gone (the server removes it last; polling the PID could see a
+# zombie for seconds), then kills what still runs.
+await_pid_file() {
+  local file=$1 pid
+  [ -f "$file" ] || return 0
+  pid=$(head -n 1 "$file")
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 0
+  kill -0 "$pid" 2>/dev/null || return 0
   wait_gone "$file" 150 && return 0
   kill -KILL "$pid" 2>/dev/null
   wait_gone "$file" 20 || true
@@ -119,9 +128,14 @@ EOF
 
 # start_one NAME FUNCTION STATE: up to three tries, each on a fresh folder and port.
 start_one() {
-  local name=$1 start=$2 state=$3 dir port password reason
+  local name=$1 start=$2 state=$3 owner=$PPID dir port password reason parent
+  parent=$(runs_parent) || { echo "${name}_REASON=no private folder" >>"$state"; return 1; }
   for _ in 1 2 3; do
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/zorvan-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX")
+    # Owned by the process that runs the tests (ctest), which the watchdog also watches. Another
+    # run may remove the parent, empty, in between: then it is made again.
+    dir=$(mktemp -d "$parent/$owner-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX" 2>/dev/null ||
+          { parent=$(runs_parent) && mktemp -d "$parent/$owner-$(echo "$name" | tr 'A-Z' 'a-z')-XXXXXX"; }) ||
+      { reason="no private folder"; break; }
     chmod 755 "$dir"
     port=$(free_port) || { reason="no free port"; rm -rf "$dir"; break; }
     password=$(new_password)
@@ -143,22 +157,72 @@ start_one() {
   return 1
 }
 
-stop_dir() {  # stops whatever server runs in DIR, then removes it
-  local dir=$1
-  [ -n "$dir" ] && [ -d "$dir" ] || return 0
-  stop_by_pid_file "$dir/data/postmaster.pid" INT
-  stop_by_pid_file "$dir/mysqld.pid" TERM
-  rm -rf "$dir"
+# The parent of every run's private folders (host/run_folders.cpp makes the same name); each folder
+# is named after the process that owns it. Others may pass through it (a server run as its own
+# user) but not list or change it.
+runs_parent() {
+  local parent="${TMPDIR:-/tmp}/zorvan-runs-$(id -u)"
+  [ -d "$parent" ] || mkdir -m 711 "$parent" 2>/dev/null
+  [ -d "$parent" ] && [ ! -L "$parent" ] && [ -O "$parent" ] || {
+    fail "$parent is not a private folder of this user"
+    return 1
+  }
+  echo "$parent"
+}
+
+# Stops whatever server runs in each DIR, every one signalled before any is waited for, then
+# removes the folders in the background: a slow disk under load must not fail the run, and a
+# folder left half-removed is the next run's to finish (it no longer names a live owner).
+stop_dirs() {
+  local dir dirs=() parent gone
+  for dir in "$@"; do [ -n "$dir" ] && [ -d "$dir" ] && dirs+=("$dir"); done
+  [ ${#dirs[@]} -gt 0 ] || return 0
+  for dir in "${dirs[@]}"; do
+    signal_by_pid_file "$dir/data/postmaster.pid" INT
+    signal_by_pid_file "$dir/mysqld.pid" TERM
+  done
+  for dir in "${dirs[@]}"; do
+    await_pid_file "$dir/data/postmaster.pid"
+    await_pid_file "$dir/mysqld.pid"
+  done
+  parent=$(runs_parent) || parent=
+  gone=()
+  for dir in "${dirs[@]}"; do
+    # Renamed first, in the same parent: from then on it is nobody's folder.
+    if [ -n "$parent" ] && [ "$(dirname "$dir")" = "$parent" ] &&
+        mv "$dir" "$parent/$$-removed-$(basename "$dir")" 2>/dev/null; then
+      gone+=("$parent/$$-removed-$(basename "$dir")")
+    else
+      gone+=("$dir")
+    fi
+  done
+  setsid rm -rf "${gone[@]}" </dev/null >/dev/null 2>&1 &
+}
+stop_dir() { stop_dirs "$1"; }
+
+# The server folders of runs whose owner is gone (killed outright, watchdog and all).
+stop_abandoned() {
+  local parent dir name owner stale=()
+  parent=$(runs_parent) || return 0
+  for dir in "$parent"/*-postgres-* "$parent"/*-mariadb-*; do
+    [ -d "$dir" ] || continue
+    name=$(basename "$dir")
+    owner=${name%%-*}
+    [[ "$owner" =~ ^[0-9]+$ ]] || continue
+    kill -0 "$owner" 2>/dev/null || stale+=("$dir")
+  done
+  stop_dirs "${stale[@]}"
 }
 
 stop_all() {  # stop_all STATE
-  local state=$1 line
+  local state=$1 line dirs=()
   [ -f "$state" ] || return 0
   while IFS= read -r line; do
     case "$line" in
-      *_DIR=*) stop_dir "${line#*_DIR=}" ;;
+      *_DIR=*) dirs+=("${line#*_DIR=}") ;;
     esac
   done <"$state"
+  stop_dirs "${dirs[@]}"
   rm -f "$state"
 }
 
@@ -179,6 +243,7 @@ state=${2:-}
 case "$command" in
   start)
     stop_all "$state"  # what an earlier run left behind, if it was killed outright
+    stop_abandoned
     (umask 077 && : >"$state")
     trap 'stop_all "$state"; exit 130' INT TERM
     ok=1

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run_folders.h"
+
 extern char** environ;
 
 namespace tool_test {
@@ -41,16 +43,11 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 ToolProcess::ToolProcess() {
-  std::string pattern = (fs::temp_directory_path() / "zorvan-sql-test-XXXXXX").string();
-  if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-  work_ = pattern;
+  work_ = host::NewRunFolder("sql-test");
   fs::create_directory(work_ / "tmp");
 }
 
-ToolProcess::~ToolProcess() {
-  std::error_code ignored;
-  fs::remove_all(work_, ignored);
-}
+ToolProcess::~ToolProcess() { host::RemoveRunFolder(work_); }
 
 Outcome ToolProcess::Run(const std::vector<std::string>& arguments, const std::string& input,
                          const std::map<std::string, std::string>& environment) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "registry/environment.h"
+#include "run_folders.h"
 
 namespace {
 
@@ -107,9 +108,8 @@ TEST_F(RegistryTest, DroppingAConnectionDropsItsStatementsOnly) {
 // A connection with statements allocated and a transaction open: the driver refuses the
 // disconnect. Closing it must still end it, so that its locks do not outlive the ID.
 TEST_F(RegistryTest, ClosingAConnectionEndsItEvenWhenTheDriverRefuses) {
-  char folder[] = "/tmp/zorvan-registry-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string database = std::string(folder) + "/locks.db";
+  const std::string folder = host::NewRunFolder("registry");
+  const std::string database = folder + "/locks.db";
   SQLHDBC a = Connect(database), b = Connect(database);
   ASSERT_TRUE(SQL_SUCCEEDED(Exec(NewStatement(b), "CREATE TABLE t (x INTEGER)")));
   ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
@@ -143,7 +143,7 @@ TEST_F(RegistryTest, ClosingAConnectionEndsItEvenWhenTheDriverRefuses) {
   SQLGetData(check, 1, SQL_C_SLONG, &rows, 0, nullptr);
   EXPECT_EQ(rows, 0);
   std::remove(database.c_str());
-  std::remove(folder);
+  host::RemoveRunFolder(folder);
 }
 
 // A refused disconnect leaves the connection registered until FinishClose, so that the program can

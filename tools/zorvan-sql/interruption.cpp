@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "command_numbers.h"
+#include "run_folders.h"
 
 namespace zorvan_sql {
 namespace {
@@ -37,10 +37,7 @@ sigset_t Watched() {
 [[noreturn]] void EndNow() {
   {
     std::lock_guard<std::mutex> lock(sLock);
-    for (const std::string& folder : sFolders) {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    }
+    for (const std::string& folder : sFolders) host::RemoveRunFolder(folder);
   }
   static const char kEnded[] = "\nzorvan-sql: ended by a second interruption\n";
   (void)!write(2, kEnded, sizeof kEnded - 1);
