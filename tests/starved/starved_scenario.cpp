@@ -15,23 +15,6 @@ constexpr int32_t kMemoryFailure = 11007;
 constexpr int32_t kSetErrorHandler = 59;
 const std::string kBlob("\x00\x01\x7F\x80\xFE\xFF", 6);
 
-// Refusals whose handling is being mended elsewhere, left out of the expectations until it lands:
-// the command (as Command names it) that meets the refusal, and what it does. A run whose refusal
-// falls in one of them is not held to report it or to hold everything. Nothing else is excused.
-struct KnownGap {
-  const char* command;
-  const char* does;
-};
-const std::vector<KnownGap> kKnownGaps = {
-    // Being mended on another branch: the sound answer is 11007.
-    {"ODBC_SQLGetDiagRec", "a refused message text is reported as success with an empty message"},
-};
-
-bool IsKnownGap(const std::string& command) {
-  return std::any_of(kKnownGaps.begin(), kKnownGaps.end(),
-                     [&](const KnownGap& gap) { return command == gap.command; });
-}
-
 std::string Join(const std::vector<int32_t>& codes) {
   std::string joined;
   for (int32_t code : codes) joined += (joined.empty() ? "" : ", ") + std::to_string(code);
@@ -55,7 +38,6 @@ void StarvedScenario::SetUp() {
 }
 
 
-bool StarvedScenario::Excused() const { return IsKnownGap(refusedIn_); }
 
 bool StarvedScenario::Fired() const { return armed_ != 0 && refusal_->Count() >= armed_; }
 
@@ -79,7 +61,7 @@ bool StarvedScenario::Command(const char* what, std::initializer_list<int32_t> o
   const bool reported = (result == kMemoryFailure && handlerCodes_ == std::vector<int32_t>{kMemoryFailure}) ||
                         (result == SQL_ERROR && handlerCodes_ == std::vector<int32_t>{SQL_ERROR});
   ++reported_;
-  if (!reported && !Excused())
+  if (!reported)
     ADD_FAILURE() << what << " met the refusal and answered " << result
                   << ", the error handler run with " << Join(handlerCodes_);
   return false;
@@ -323,7 +305,6 @@ bool StarvedScenario::Diagnostics() {
         return result;
       }))
     return false;
-  if (Excused()) return true;
   EXPECT_EQ(state.size(), 5u) << "ODBC_SQLGetDiagRec reported success with the state \"" << state << "\"";
   EXPECT_FALSE(message.empty()) << "ODBC_SQLGetDiagRec reported success without a message";
   return true;

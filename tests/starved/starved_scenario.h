@@ -44,9 +44,6 @@ class StarvedScenario : public BindingCommands {
   bool Command(const char* what, std::initializer_list<int32_t> ok,
                const std::function<int32_t()>& run);
   bool Fired() const;
-  // Whether the refusal fell in a command whose handling of it is known to fall short (the list
-  // in starved_scenario.cpp).
-  bool Excused() const;
 
   bool Open();
   bool MakeTable();
