@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "binding_commands.h"
 #include "method_registry.h"
 #include "odbc_trace.h"
-#include "statement_fixture.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using host::TraceDiagnostics;
 
 constexpr int32_t kBadID = 11003;
 
-class StatementCommands : public StatementTest {
+class StatementCommands : public BindingCommands {
  protected:
   int32_t Count(int32_t selector, int32_t statementID, int32_t* count) {
     auto call = Call();
@@ -34,7 +34,7 @@ class StatementCommands : public StatementTest {
     });
     auto call = Call();
     call->AddString("OnError");
-    call->Run(59);
+    call->Run(host::kODBC_SetErrorHandler);
   }
   std::vector<int32_t> handled_;
 };
@@ -95,10 +95,12 @@ TEST_P(StatementCommands, ExecutesDirectlyAndPrepared) {
   SQLCHAR select[] = "SELECT a FROM t";
   SQLPrepare(plain, select, SQL_NTS);
   const SQLRETURN closeWithoutCursor = SQLCloseCursor(plain);
+  SQLExecDirect(plain, select, SQL_NTS);
+  const SQLRETURN moreResults = SQLMoreResults(plain);
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
   EXPECT_EQ(OnStatement(host::kODBC_SQLCloseCursor, stmt), closeWithoutCursor);
   EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
-  EXPECT_EQ(OnStatement(host::kODBC_SQLMoreResults, stmt), SQL_NO_DATA);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLMoreResults, stmt), moreResults);
   EXPECT_EQ(OnStatement(host::kODBC_SQLCancel, stmt), SQL_SUCCESS);
 }
 
@@ -147,8 +149,9 @@ TEST_P(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnk
     // Nothing prepared: the driver's answer and its count are handed on.
     SQLHSTMT plain = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
-    SQLSMALLINT reference = -77;
-    SQLLEN rows = -77;
+    // Zero where the driver writes nothing, as the plug-in's own count starts.
+    SQLSMALLINT reference = 0;
+    SQLLEN rows = 0;
     const SQLRETURN expected = selector == host::kODBC_SQLRowCount ? SQLRowCount(plain, &rows)
                                : selector == host::kODBC_SQLNumParams
                                    ? SQLNumParams(plain, &reference)
@@ -156,6 +159,8 @@ TEST_P(StatementCommands, CountsAreWrittenWhateverTheDriverAnswersAndNotForAnUnk
     SQLFreeHandle(SQL_HANDLE_STMT, plain);
     EXPECT_EQ(Count(selector, stmt, &count), expected) << selector;
     EXPECT_NE(count, -77) << selector;
+    EXPECT_EQ(count, selector == host::kODBC_SQLRowCount ? static_cast<int32_t>(rows) : reference)
+        << selector;
   }
 }
 
@@ -192,12 +197,51 @@ TEST_P(StatementCommands, CursorNamesGoToTheDriverAndComeBackTerminated) {
   EXPECT_EQ(unknown->String(2), "kept");
 }
 
-TEST_P(StatementCommands, FreeStmtOptionsAndOneTheDriverRejects) {
+TEST_P(StatementCommands, FreeStmtOptionsDoWhatTheyNameAndTheDriverJudgesAnUnknownOne) {
+  Plain().Exec("CREATE TABLE t (a INTEGER)");
+  Plain().Exec("INSERT INTO t VALUES (1)");
   const int32_t stmt = AllocStmt();
-  EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);
-  for (int32_t option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS})
-    EXPECT_EQ(FreeStmt(stmt, option), SQL_SUCCESS) << option;
-  EXPECT_EQ(FreeStmt(stmt, 77), SQL_ERROR);
+  SetVar("n", host::LongintValue(0));
+  SetVar("out", host::LongintValue(7));
+  EXPECT_EQ(BindCol(stmt, 1, Ptr("n")), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 2 /* output */, SQL_INTEGER, Ptr("out")), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), 1);
+
+  // SQL_CLOSE closes the cursor and keeps the bindings.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLCHAR select[] = "SELECT a FROM t";
+  SQLExecDirect(plain, select, SQL_NTS);
+  SQLFreeStmt(plain, SQL_CLOSE);
+  const SQLRETURN fetchAfterClose = SQLFetch(plain);
+  const SQLRETURN unknownOption = SQLFreeStmt(plain, 77);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), fetchAfterClose);
+  SetVar("n", host::LongintValue(-5));
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), 1);
+
+  // SQL_UNBIND: the column's variable is no longer written by a fetch.
+  EXPECT_EQ(FreeStmt(stmt, SQL_UNBIND), SQL_SUCCESS);
+  SetVar("n", host::LongintValue(-5));
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("n"), -5);
+
+  // SQL_RESET_PARAMS: the output parameter's variable is no longer written by an execution.
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(FreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);
+  SetVar("out", host::LongintValue(-5));
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(Long("out"), -5);
+
+  EXPECT_EQ(FreeStmt(stmt, 77), unknownOption);
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
   EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);  // still usable
 }
 
