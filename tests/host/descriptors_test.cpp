@@ -75,33 +75,75 @@ TEST_P(Descriptors, FieldsByValueAndByAddressAsThePlainDescriptorAnswers) {
 }
 
 TEST_P(Descriptors, SetFieldByValueAsThePlainDescriptorTakesIt) {
-  const SQLRETURN expected =
-      SQLSetDescField(ipd_, 1, SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(SQL_INTEGER), 0);
-  SQLSMALLINT after = 0;
-  SQLGetDescField(ipd_, 1, SQL_DESC_TYPE, &after, 0, nullptr);
-  SetVar("type", host::LongintValue(SQL_INTEGER));
-  SetVar("got", host::LongintValue(-1));
-  EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 1, SQL_DESC_TYPE, "type"), expected);
-  DescField(host::kODBC_SQLGetDescField, 1, SQL_DESC_TYPE, "got");
-  EXPECT_EQ(host::LongintOf(Var("got")), after);
+  const struct {
+    const char* label;
+    int16_t field;
+    int16_t value;  // other than the record holds, so a value not passed as itself shows
+  } cases[] = {{"type", SQL_DESC_TYPE, SQL_INTEGER},
+               {"concise type", SQL_DESC_CONCISE_TYPE, SQL_DOUBLE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SQLRETURN expected = SQLSetDescField(
+        ipd_, 1, c.field, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(c.value)), 0);
+    SQLSMALLINT after = 0;
+    SQLGetDescField(ipd_, 1, c.field, &after, 0, nullptr);
+    SetVar("value", host::LongintValue(c.value));
+    SetVar("got", host::LongintValue(-1));
+    EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, 1, c.field, "value"), expected);
+    DescField(host::kODBC_SQLGetDescField, 1, c.field, "got");
+    EXPECT_EQ(host::LongintOf(Var("got")), after);
+  }
+}
+
+TEST_P(Descriptors, TheDescriptorIsAskedOfTheDriverAtMostOnce) {
+  SetVar("n", host::LongintValue(-1));
+  Trace();
+  for (int i = 0; i < 3; ++i) DescField(host::kODBC_SQLGetDescField, 0, SQL_DESC_COUNT, "n");
+  EXPECT_LE(host::TraceCount(Trace(), "SQLGetStmtAttr"), 1);
+  // Once asked, the next command asks nothing.
+  DescField(host::kODBC_SQLGetDescField, 0, SQL_DESC_COUNT, "n");
+  EXPECT_EQ(host::TraceCount(Trace(), "SQLGetStmtAttr"), 0);
 }
 
 TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
-  SQLCHAR name[256] = {0};
-  SQLSMALLINT nameLength = 0, type = 0, subType = 0, precision = 0, scale = 0, nullable = 0;
-  SQLLEN length = 0;
-  const SQLRETURN rc = SQLGetDescRec(ipd_, 1, name, 256, &nameLength, &type, &subType, &length,
-                                     &precision, &scale, &nullable);
-  auto call = Call();
-  call->AddLong(stmt_);
-  call->AddLong(1);
-  call->AddString("before");
-  for (int i = 0; i < 6; ++i) call->AddLong(-77);
-  EXPECT_EQ(call->Run(host::kODBC_SQLGetDescRec), rc);
-  EXPECT_EQ(call->String(3), std::string(reinterpret_cast<char*>(name)));
-  const int32_t expected[] = {type, subType, static_cast<int32_t>(length), precision, scale,
-                              nullable};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(call->Long(4 + i), expected[i]) << "parameter " << 4 + i;
+  // A decimal parameter: its precision and scale differ, so neither can stand for the other
+  // where the driver's record holds them (of the drivers here, the SQLite3 driver and psqlODBC
+  // have no SQLGetDescRec, and MariaDB's answers zeros).
+  SQLLEN plainLength = 0;
+  SQLBindParameter(plain_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 2, nullptr, 0,
+                   &plainLength);
+  SetVar("decimal", host::StringValue("12.34"));
+  auto bind = Call();
+  bind->AddLong(stmt_);
+  for (int32_t value : {1, 0 /* input */, SQL_DECIMAL, 10, 2}) bind->AddLong(value);
+  bind->AddRaw(PointerTo("decimal"));
+  bind->AddRaw(NilPointer());
+  EXPECT_EQ(bind->Run(host::kODBC_SQLBindParameter), SQL_SUCCESS);
+  for (SQLSMALLINT record = 1; record <= 2; ++record) {
+    SCOPED_TRACE("record " + std::to_string(record));
+    SQLCHAR name[256] = {0};
+    SQLSMALLINT nameLength = 0, type = 0, subType = 0, precision = 0, scale = 0, nullable = 0;
+    SQLLEN length = 0;
+    const SQLRETURN rc = SQLGetDescRec(ipd_, record, name, 256, &nameLength, &type, &subType,
+                                       &length, &precision, &scale, &nullable);
+    auto call = Call();
+    call->AddLong(stmt_);
+    call->AddLong(record);
+    call->AddString("before");
+    for (int i = 0; i < 6; ++i) call->AddLong(-77);
+    EXPECT_EQ(call->Run(host::kODBC_SQLGetDescRec), rc);
+    EXPECT_EQ(call->String(3), std::string(reinterpret_cast<char*>(name)));
+    const struct {
+      const char* label;
+      int32_t expected;
+    } fields[] = {{"type", type},
+                  {"subtype", subType},
+                  {"length", static_cast<int32_t>(length)},
+                  {"precision", precision},
+                  {"scale", scale},
+                  {"nullable", nullable}};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(call->Long(4 + i), fields[i].expected) << fields[i].label;
+  }
 
   auto unknown = Call();
   unknown->AddLong(15999);
