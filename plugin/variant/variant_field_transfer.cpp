@@ -1,5 +1,6 @@
 // Both directions for fields: a field binding has one row at the buffer start.
 #include "hostapi/fields.h"
+#include "hostapi/hostcall.h"
 #include "hostapi/odbc.h"
 #include "variant/length_entry.h"
 #include "variant/row_layout.h"
@@ -42,15 +43,19 @@ int16_t VariantField::UpdateBuffer(void* buffer, int64_t) const {
     case fieldLongint:
       WriteRow(start, PA_GetLongintField(table, field));
       break;
-    case fieldTime:
-      if (!WriteTimeRow(start, PA_GetTimeField(table, field))) return kTransferDoesNotFit;
+    case fieldTime: {
+      const int32_t time = PA_GetTimeField(table, field);
+      if (sErrorCode == 0 && !WriteTimeRow(start, time)) return kTransferDoesNotFit;
       break;
+    }
     case fieldBlob:
       whole = CopyIntoSlot(start, elementSize, [&](char* to) { return PA_GetBlobField(table, field, to); });
       break;
     default:
       return kTransferRefused;
   }
+  // What a failed read left in the buffer is not the field's value: it never reaches the driver.
+  if (sErrorCode != 0) return kTransferRefused;
   return whole ? kTransferDone : kTransferDoesNotFit;
 }
 

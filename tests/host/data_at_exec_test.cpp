@@ -11,6 +11,7 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+constexpr int32_t kHostFailure = 11007;
 
 class DataAtExecution : public BindingCommands {
  protected:
@@ -135,6 +136,29 @@ TEST_P(DataAtExecution, APieceOfAnotherKindIsReadNoFurtherThanItsOwnBytes) {
   EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"abcdef"}}));
 }
 
+TEST_P(DataAtExecution, APieceTheHostCannotGiveIsReportedAndNotSent) {
+  Plain().Exec("CREATE TABLE t (a " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  Host().Tables().AddField(2, 1, fieldText);
+  Host().Tables().SetText(2, 1, "lost");
+  Host().Tables().FailReads(2, 1);
+  SetVar("length", host::LongintValue(LenDataAtExec(4)));
+  SetVar("source", host::TextValue(Host().Handles(), ""));
+  SetVar("good", host::TextValue(Host().Handles(), "kept"));
+  SetVar("somewhere", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, Ptr("source"), Ptr("length"), 20), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, Ptr("somewhere")), SQL_NEED_DATA);
+  Trace();
+  EXPECT_EQ(PutData(stmt, PointerToField(2, 1), 0), kHostFailure);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLPutData"));
+  // The exchange goes on with a piece that can be read.
+  EXPECT_EQ(PutData(stmt, Ptr("good"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, Ptr("somewhere")), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"kept"}}));
+}
+
 TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCall) {
   SetVar("somewhere", host::LongintValue(0));
   SetVar("text", host::TextValue(Host().Handles(), "text"));
@@ -149,7 +173,7 @@ TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCal
   EXPECT_EQ(host::TraceCalls(Trace()), 0);
   // A nil designation still asks the driver, whose answer (nothing is being executed) stands.
   EXPECT_EQ(ParamData(stmt, NilPointer()), SQL_ERROR);
-  EXPECT_NE(Trace().find("SQLParamData"), std::string::npos);
+  EXPECT_TRUE(host::TraceShows(Trace(), "SQLParamData"));
   EXPECT_EQ(ParamData(stmt, which), SQL_ERROR);
   EXPECT_EQ(Designated(which), "somewhere");
 }

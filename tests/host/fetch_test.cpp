@@ -172,9 +172,9 @@ TEST_P(Fetching, ARowArraySizeBeyondABoundArrayIsRefusedBeforeTheDriverWrites) {
   EXPECT_EQ(SetPos(stmt, 0, SQL_REFRESH), kTooManyRows);
   EXPECT_EQ(Bulk(stmt, SQL_ADD), kTooManyRows);
   const std::string trace = Trace();
-  EXPECT_EQ(trace.find("SQLFetch"), std::string::npos);
-  EXPECT_EQ(trace.find("SQLSetPos"), std::string::npos);
-  EXPECT_EQ(trace.find("SQLBulkOperations"), std::string::npos);
+  EXPECT_FALSE(host::TraceShows(trace, "SQLFetch"));
+  EXPECT_FALSE(host::TraceShows(trace, "SQLSetPos"));
+  EXPECT_FALSE(host::TraceShows(trace, "SQLBulkOperations"));
   EXPECT_EQ(Count("small"), 10);
   // Unbinding the small array lets the block fetch go ahead.
   EXPECT_EQ(BindCol(stmt, 2, NilPointer()), SQL_SUCCESS);
