@@ -13,6 +13,7 @@
 
 #include "driver_fixture.h"
 #include "odbc_trace.h"
+#include "server_sources.h"
 
 namespace {
 
@@ -40,6 +41,59 @@ std::string SandboxDriverAttributes() {
 using ConnectionTest = OdbcTest;
 class ConnectionOnDriver : public DriverTest {};
 INSTANTIATE_ON_EVERY_DRIVER(ConnectionOnDriver);
+
+// A data source without credentials of its own, on a server that checks them.
+class ConnectionWithCredentials : public DriverTest {
+ protected:
+  int32_t ConnectAs(const std::string& user, const std::string& password) {
+    const int32_t id = AllocConnect();
+    auto call = Call();
+    call->AddLong(id);
+    call->AddString(Profile().noCredentialsDataSource);
+    call->AddString(user);
+    call->AddString(password);
+    const int32_t result = call->Run(host::kODBC_SQLConnect);
+    if (SQL_SUCCEEDED(result)) Disconnect(id);
+    return result;
+  }
+  // The same through plain ODBC.
+  SQLRETURN PlainConnectAs(const std::string& user, const std::string& password) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string source = Profile().noCredentialsDataSource, name = user, secret = password;
+    const SQLRETURN rc =
+        SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(source.data()), SQL_NTS,
+                   reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS,
+                   reinterpret_cast<SQLCHAR*>(secret.data()), SQL_NTS);
+    if (SQL_SUCCEEDED(rc)) SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rc;
+  }
+};
+INSTANTIATE_ON_EVERY_SERVER(ConnectionWithCredentials);
+
+TEST_P(ConnectionWithCredentials, TheUserAndPasswordReachTheServer) {
+  const host::ServerState server = host::ReadServerState(Profile().serverKey);
+  // Never printed: only results are compared.
+  const std::string wrong = server.password + "-not";
+  const struct {
+    const char* label;
+    std::string user, password;
+  } cases[] = {{"the run's user and password", server.user, server.password},
+               {"a wrong password", server.user, wrong},
+               {"none", "", ""}};
+  const SQLRETURN right = PlainConnectAs(server.user, server.password);
+  ASSERT_TRUE(SQL_SUCCEEDED(right));
+  ASSERT_FALSE(SQL_SUCCEEDED(PlainConnectAs(server.user, wrong))) << "the server checks no password";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ConnectAs(c.user, c.password), PlainConnectAs(c.user, c.password));
+  }
+}
 
 TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10001);

@@ -24,6 +24,7 @@ DriverProfile PostgresProfile() {
   p.createOptions = " ENCODING 'UTF8'";
   p.blockDataSource = "ZorvanPostgresBlocks";
   p.defaultDataSource = "ZorvanPostgresDefault";
+  p.noCredentialsDataSource = "ZorvanPostgresNoCredentials";
   p.utf8ClientAttributes = ";ConnSettings={SET client_encoding TO 'UTF8'}";
   p.unmappableState = "22P05";
   p.storedHex = "upper(encode(convert_to({}, 'UTF8'), 'hex'))";
@@ -47,6 +48,7 @@ DriverProfile PostgresProfile() {
   p.serverKey = "MARIADB";
   p.adminDataSource = "ZorvanMariaDBAdmin";
   p.defaultDataSource = "ZorvanMariaDBDefault";
+  p.noCredentialsDataSource = "ZorvanMariaDBNoCredentials";
   p.createDatabase = "CREATE DATABASE ";
   p.createOptions = " CHARACTER SET utf8mb4";
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";

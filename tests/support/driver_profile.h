@@ -26,6 +26,8 @@ struct DriverProfile {
   // A data source on the same database left at the driver's defaults (no character set named),
   // for a host whose sets are UTF-8.
   const char* defaultDataSource = "";
+  // A data source on the same database with no user or password of its own (servers only).
+  const char* noCredentialsDataSource = "";
 
   // Characters. The data sources speak Windows-1252. Connection-string attributes for a plain
   // client that speaks UTF-8 to the same database (servers only: the embedded driver stores the
