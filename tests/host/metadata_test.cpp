@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace {
 using host::TraceCalls;
 
 constexpr int32_t kBadID = 11003;
+
+// A size as a longint holds it: the largest one for any beyond.
+int32_t Clamped(SQLULEN size) { return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX)); }
 constexpr const char* kQuery = "SELECT a, b, c, a + 1 AS sum FROM t";
 
 struct Description {
@@ -95,11 +100,44 @@ TEST_P(Metadata, DescribeColGivesWhatTheDriverDescribes) {
         SQLDescribeCol(plain, column, name, sizeof name, nullptr, &type, &size, &digits, &nullable);
     Description got;
     EXPECT_EQ(DescribeCol(stmt, column, &got), verdict) << column;
-    EXPECT_EQ(got, (Description{reinterpret_cast<char*>(name), type, static_cast<int32_t>(size),
-                                digits, nullable}))
+    EXPECT_EQ(got, (Description{reinterpret_cast<char*>(name), type, Clamped(size), digits,
+                                nullable}))
         << column;
   }
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
+}
+
+// MariaDB describes its longest texts as 4294967295 characters long.
+TEST_P(Metadata, SizesBeyondALongintReachItAsItsLargestValue) {
+  // The driver's long text type of the largest size.
+  std::string longest;
+  double largest = -1;
+  for (const auto& row : Plain().RowsOf(
+           [](SQLHSTMT plain) { return SQLGetTypeInfo(plain, SQL_LONGVARCHAR); }, "type info"))
+    if (row.at(2) != "NULL" && std::stod(row.at(2)) > largest) {
+      largest = std::stod(row.at(2));
+      longest = row.at(0);
+    }
+  ASSERT_FALSE(longest.empty());
+  Plain().Exec("CREATE TABLE u (d " + longest + ")");
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "SELECT d FROM u"), SQL_SUCCESS);
+  SQLHSTMT plain = PlainPrepared("SELECT d FROM u");
+  SQLSMALLINT type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  SQLDescribeCol(plain, 1, nullptr, 0, nullptr, &type, &size, &digits, &nullable);
+  SQLLEN octets = 0;
+  SQLColAttribute(plain, 1, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  Description got;
+  EXPECT_TRUE(SQL_SUCCEEDED(DescribeCol(stmt, 1, &got)));
+  EXPECT_EQ(got.size, Clamped(size)) << longest << " of " << size;
+  SetVar("n", host::LongintValue(-77));
+  SetVar("r", host::RealValue(-77));
+  EXPECT_TRUE(SQL_SUCCEEDED(ColAttribute(stmt, 1, SQL_DESC_OCTET_LENGTH, "n")));
+  EXPECT_TRUE(SQL_SUCCEEDED(ColAttribute(stmt, 1, SQL_DESC_OCTET_LENGTH, "r")));
+  EXPECT_EQ(host::LongintOf(Var("n")), Clamped(static_cast<SQLULEN>(octets))) << octets;
+  EXPECT_EQ(host::RealOf(Var("r")), static_cast<double>(octets));
 }
 
 TEST_P(Metadata, DescribeColCutsANameLongerThanItsBuffer) {
