@@ -2,11 +2,13 @@
 // (or a database file of the test's own), with SQL from options, files and standard input, and
 // its output, error output, exit status and left-over files looked at.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +366,24 @@ std::map<std::string, std::string> MachineConfiguration(const fs::path& folder,
 #endif
 }
 
+// A machine's configuration in `folder` with the SQLite3 driver, its data source Traced on
+// `database`, and the driver manager's trace on, into folder/trace.log. unixODBC takes its trace
+// from odbcinst.ini, iODBC from odbc.ini, which also lists the drivers and data sources it knows.
+std::map<std::string, std::string> TracedConfiguration(const fs::path& folder,
+                                                       const fs::path& database) {
+  const std::string trace = "[ODBC]\nTrace = Yes\nTraceFile = " + (folder / "trace.log").string() + "\n";
+  const std::string source = "[Traced]\nDriver = SQLite3\nDatabase = " + database.string() + "\n";
+#ifndef ZORVAN_IODBC
+  return MachineConfiguration(folder, trace + "[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n",
+                              source);
+#else
+  return MachineConfiguration(folder,
+                              "[ODBC Drivers]\nSQLite3 = Installed\n[SQLite3]\nDriver = " +
+                                  std::string(ZORVAN_SQLITE_DRIVER) + "\n",
+                              trace + "[ODBC Data Sources]\nTraced = SQLite3\n" + source);
+#endif
+}
+
 TEST_F(ZorvanSqlRun, DriversAndDataSourcesOfTheMachinesConfiguration) {
   const fs::path config = Work() / "config";
   fs::create_directory(config);
@@ -392,18 +412,30 @@ TEST_F(ZorvanSqlRun, DriversAndDataSourcesOfTheMachinesConfiguration) {
 TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfiguration) {
   // Ctrl-C while the tool waits for the next statement on its input.
   int input[2];
+  int answer[2];
   ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-  const int out = open((Work() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(pipe2(answer, O_CLOEXEC), 0);
   const int err = open((Work() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t waiting = Spawn({"--csv"}, {}, input[0], out, err);
+  const pid_t waiting = Spawn({"--csv"}, {}, input[0], answer[1], err);
   close(input[0]);
+  close(answer[1]);
   ASSERT_EQ(write(input[1], "select 1 as a;\n", 15), 15);
-  for (int tries = 0; tries < 200 && ReadAll(Work() / "stdout") != "a\r\n1\r\n"; ++tries) usleep(50000);
-  EXPECT_EQ(ReadAll(Work() / "stdout"), "a\r\n1\r\n");
+  // The answer, read as it comes; the deadline is only for a tool that never answers.
+  std::string answered;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (answered != "a\r\n1\r\n" && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{answer[0], POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) continue;
+    char bytes[64];
+    const ssize_t got = read(answer[0], bytes, sizeof bytes);
+    if (got <= 0) break;
+    answered.append(bytes, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(answered, "a\r\n1\r\n");
   kill(waiting, SIGINT);
   EXPECT_EQ(Wait(waiting), 130);
   close(input[1]);
-  close(out);
+  close(answer[0]);
   close(err);
   EXPECT_NE(ReadAll(Work() / "stderr").find("interrupted"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(TmpFolder()));
@@ -461,20 +493,7 @@ TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
   const std::string secret = "Tr4ce-not-to-see";
   const fs::path config = Work() / "traced";
   fs::create_directory(config);
-  const std::string trace = "[ODBC]\nTrace = Yes\nTraceFile = " + (config / "trace.log").string() + "\n";
-  const std::string source =
-      "[Traced]\nDriver = SQLite3\nDatabase = " + (Work() / "traced.db").string() + "\n";
-  // unixODBC takes its trace from odbcinst.ini, iODBC from odbc.ini, which also lists the drivers
-  // and data sources it knows.
-#ifndef ZORVAN_IODBC
-  auto environment = MachineConfiguration(
-      config, trace + "[SQLite3]\nDriver = " + ZORVAN_SQLITE_DRIVER + "\n", source);
-#else
-  auto environment = MachineConfiguration(
-      config, "[ODBC Drivers]\nSQLite3 = Installed\n[SQLite3]\nDriver = " +
-                  std::string(ZORVAN_SQLITE_DRIVER) + "\n",
-      trace + "[ODBC Data Sources]\nTraced = SQLite3\n" + source);
-#endif
+  auto environment = TracedConfiguration(config, Work() / "traced.db");
   environment["ZORVAN_SQL_PASSWORD"] = secret;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--dsn", "Traced", "-e", "select 1"},
@@ -485,6 +504,33 @@ TEST_F(ZorvanSqlRun, AMachinesTraceGetsNoPasswordEither) {
     ASSERT_TRUE(fs::exists(config / "trace.log"));
     EXPECT_TRUE(host::TraceShows(ReadAll(config / "trace.log"), "SQLConnect"));
     EXPECT_EQ(FilesHolding(Work(), secret), std::vector<std::string>{}) << arguments[0];
+  }
+}
+
+// The blocks as the driver manager sees them: one fetch call for each block of rows, and one that
+// finds no more.
+TEST_F(ZorvanSqlRun, TheBlockSizeIsTheNumberOfRowsEachFetchAsksFor) {
+  const std::string script =
+      "create table s(n integer);\n"
+      "insert into s with recursive k(n) as (select 1 union all select n + 1 from k where n < 2500)\n"
+      "  select n from k;\n"
+      "select n from s;\n";
+  for (const int blockSize : {7, 1000, 2500}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    const fs::path config = Work() / ("traced-" + std::to_string(blockSize));
+    fs::create_directory(config);
+    const auto environment = TracedConfiguration(config, config / "blocks.db");
+    const Outcome run =
+        Run({"--dsn", "Traced", "--csv", "--block-size", std::to_string(blockSize)}, script,
+            environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string traced = ReadAll(config / "trace.log");
+    const int fetches = host::TraceCount(traced, "SQLFetch") +
+                        host::TraceCount(traced, "SQLFetchScroll") +
+                        host::TraceCount(traced, "SQLExtendedFetch");
+    const int blocks = (2500 + blockSize - 1) / blockSize;
+    EXPECT_GE(fetches, blocks);
+    EXPECT_LE(fetches, blocks + 1);
   }
 }
 
