@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "odbc_sandbox.h"
@@ -432,6 +433,12 @@ TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfigurat
     answered.append(bytes, static_cast<std::size_t>(got));
   }
   EXPECT_EQ(answered, "a\r\n1\r\n");
+  // Interrupted only once it reads its input again: during a statement Ctrl-C cancels that.
+  const std::string reading = "0 0x0 ";  // read(2) on descriptor 0
+  const fs::path syscall = fs::path("/proc") / std::to_string(waiting) / "syscall";
+  while (ReadAll(syscall).rfind(reading, 0) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ReadAll(syscall).rfind(reading, 0), 0u) << ReadAll(syscall);
   kill(waiting, SIGINT);
   EXPECT_EQ(Wait(waiting), 130);
   close(input[1]);
