@@ -1,6 +1,14 @@
 #include "plugin_fixture.h"
 
 void PluginTest::SetUp() {
+  // ctest runs each host test in a process of its own; a second one here would meet the driver
+  // manager, loaded once with the process, still holding the first test's private configuration
+  // and trace, and fail for reasons of its own.
+  static int testsInProcess = 0;
+  if (++testsInProcess > 1) {
+    FAIL() << "host tests run one to a process (as ctest runs them): the driver manager keeps "
+              "the first test's configuration and trace; run one test with --gtest_filter";
+  }
   host_ = std::make_unique<host::EmulatedHost>(CharacterSets());
   ASSERT_TRUE(host_->Load(ZORVAN_MODULE_PATH)) << host_->LoadError();
   if (InitialiseOnSetUp()) {

@@ -1,4 +1,5 @@
-// A test fixture with the emulated host and the shipped plug-in module loaded into it.
+// A test fixture with the emulated host and the shipped plug-in module loaded into it. One such
+// test runs in a process: a second one fails at once, saying why.
 #pragma once
 
 #include <gtest/gtest.h>
