@@ -30,7 +30,8 @@ class Faults : public BindingCommands {
   // Ends every session on the test's database but the reference connection's, as a server going
   // away does to them, and waits until the server has let them go.
   void EndOtherSessions() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
       const Rows sessions = Plain().Query(Profile().otherSessions);
       if (sessions.empty()) return;
       for (const auto& session : sessions) {
@@ -38,9 +39,42 @@ class Faults : public BindingCommands {
         sql.replace(sql.find("{}"), 2, session.at(0));
         Plain().Exec(sql);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    FAIL() << "the other sessions did not end";
+    FAIL() << "the other sessions did not end in two minutes";
+  }
+  // What the driver answers to a disconnect with a transaction begun in SQL, asked on a plain
+  // connection of its own, and the SQLSTATE of a refusal ("" when it disconnects).
+  SQLRETURN PlainDisconnectInTransaction(std::string* state) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string in = "DSN=" + DataSource();
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                               SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    for (std::string sql : {std::string(Profile().beginTransaction),
+                            std::string("INSERT INTO reference VALUES (1)")})
+      EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+          << sql;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    const SQLRETURN rc = SQLDisconnect(dbc);
+    state->clear();
+    if (!SQL_SUCCEEDED(rc)) {
+      SQLCHAR sqlState[6] = {0};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, sqlState, &native, nullptr, 0, &length);
+      *state = reinterpret_cast<const char*>(sqlState);
+      SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+      SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rc;
   }
 };
 INSTANTIATE_ON_EVERY_DRIVER(Faults);
@@ -90,13 +124,16 @@ TEST_P(ServerFaults, ASessionEndedInABlockFetchFailsCleanlyAndKeepsTheRowsFetche
 
 TEST_P(Faults, ATransactionOpenAtDisconnectIsNeverCommitted) {
   Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  Plain().Exec("CREATE TABLE reference (id INTEGER PRIMARY KEY)");
+  std::string refused;
+  const SQLRETURN expected = PlainDisconnectInTransaction(&refused);
+  EXPECT_EQ(Plain().Query("SELECT id FROM reference"), Rows{});
   const int32_t conn = OpenConnection();
   const int32_t stmt = AllocStmt(conn);
   ASSERT_EQ(ExecDirect(stmt, Profile().beginTransaction), SQL_SUCCESS);
   ASSERT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (1)"), SQL_SUCCESS);
   Trace();
-  const std::string refused = Profile().disconnectInTransactionState;
-  EXPECT_EQ(Disconnect(conn), refused.empty() ? SQL_SUCCESS : SQL_ERROR);
+  EXPECT_EQ(Disconnect(conn), expected);
   if (!refused.empty()) {
     const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
     ASSERT_FALSE(diagnostics.empty());
@@ -120,7 +157,7 @@ TEST_P(Faults, AQueryTimeoutStopsALongStatementWhereTheDriverSupportsIt) {
   const std::string stopped = Profile().queryTimeoutState;
   if (stopped.empty()) return;  // the driver does not stop statements by it
   Trace();
-  EXPECT_EQ(ExecDirect(stmt, Profile().sleepTenSeconds), SQL_ERROR);
+  EXPECT_EQ(ExecDirect(stmt, Profile().sleepLong), SQL_ERROR);
   const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front().substr(0, 5), stopped);

@@ -28,7 +28,7 @@ DriverProfile PostgresProfile() {
   p.utf8ClientAttributes = ";ConnSettings={SET client_encoding TO 'UTF8'}";
   p.unmappableState = "22P05";
   p.storedHex = "upper(encode(convert_to({}, 'UTF8'), 'hex'))";
-  p.sleepTenSeconds = "SELECT pg_sleep(10)";
+  p.sleepLong = "SELECT pg_sleep(120)";
   p.otherSessions =
       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
       "pg_backend_pid()";
@@ -56,7 +56,7 @@ DriverProfile PostgresProfile() {
   p.tableNameLimit = 64;  // the driver answers more
   p.fillsCharacterSlots = true;
   p.beginTransaction = "START TRANSACTION";
-  p.sleepTenSeconds = "SELECT SLEEP(10)";
+  p.sleepLong = "SELECT SLEEP(120)";
   p.otherSessions =
       "SELECT id FROM information_schema.processlist WHERE db = DATABASE() AND id <> "
       "CONNECTION_ID()";

@@ -43,7 +43,9 @@ struct DriverProfile {
 
   // SQL that differs.
   const char* beginTransaction = "BEGIN";
-  const char* sleepTenSeconds = "";  // a statement that runs that long
+  // A statement that runs two minutes: far beyond a one-second query timeout, however loaded the
+  // machine.
+  const char* sleepLong = "";
   // The sessions on the test's database other than the asking one, and the statement that ends
   // one, its ID in place of {}.
   const char* otherSessions = "";
@@ -64,10 +66,6 @@ struct DriverProfile {
   // Whether a character value longer than its slot fills the slot whole, with no terminator
   // (MariaDB's driver); else the driver ends it with a NUL.
   bool fillsCharacterSlots = false;
-  // What SQLDisconnect answers with a transaction the program began in SQL; empty when the driver
-  // rolls it back and disconnects. (The SQLite3 driver refuses, 25000, only for one it began
-  // itself with autocommit off.)
-  const char* disconnectInTransactionState = "";
   bool scrollableAttribute = true;  // SQL_ATTR_CURSOR_SCROLLABLE works; else SQL_CURSOR_STATIC
   // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
   // stop statements by it.
