@@ -152,30 +152,41 @@ TEST_P(ConnectionInfo, FunctionFlagsFillTheHostArrayWhateverItsSize) {
   EXPECT_EQ(host::LongintOf(Var("flag")), one);
 
   const struct {
+    const char* label;
     int32_t function;
     int32_t flags;
     int32_t kind;
     int32_t elements;  // of the array before the call
   } cases[] = {
-      {SQL_API_ALL_FUNCTIONS, 100, kindArrayInteger, 0},
-      {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, kindArrayLongint, 0},
+      {"one flag a function, integers", SQL_API_ALL_FUNCTIONS, 100, kindArrayInteger, 0},
+      {"bit masks, longints", SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE,
+       kindArrayLongint, 0},
+      // A word whose top bit is set keeps it: the integer holds the word's bits.
+      {"bit masks, integers", SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE,
+       kindArrayInteger, 0},
       // Too small for the flags: the driver still writes into a buffer of their size.
-      {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, kindArrayLongint, 3},
-      {SQL_API_ALL_FUNCTIONS, 100, kindArrayLongint, 2},
+      {"bit masks, 3 longints before", SQL_API_ODBC3_ALL_FUNCTIONS,
+       SQL_API_ODBC3_ALL_FUNCTIONS_SIZE, kindArrayLongint, 3},
+      {"one flag a function, 2 longints before", SQL_API_ALL_FUNCTIONS, 100, kindArrayLongint, 2},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
                                               static_cast<SQLUSMALLINT>(c.function), expected)));
+    if (c.function == SQL_API_ODBC3_ALL_FUNCTIONS) {
+      // SQL_API_SQLFREEENV (15) is the top bit of the first word: every driver manager has it.
+      EXPECT_GT(expected[0], 0x7fff);
+    }
     SetVar("flags", host::NewArray(Host().Handles(), c.kind, c.elements));
     EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), c.function}, "flags"), SQL_SUCCESS);
     const PA_Variable flags = Var("flags");
-    ASSERT_EQ(CountOf(flags), c.elements + c.flags) << c.function;
+    ASSERT_EQ(CountOf(flags), c.elements + c.flags);
     for (int32_t i = 0; i < c.flags; ++i) {
       const int32_t index = c.elements + 1 + i;
       const int32_t got = c.kind == kindArrayInteger
                               ? static_cast<uint16_t>(host::ElementOf<int16_t>(flags, index))
                               : host::ElementOf<int32_t>(flags, index);
-      EXPECT_EQ(got, expected[i]) << c.function << " flag " << i;
+      EXPECT_EQ(got, expected[i]) << "flag " << i;
     }
   }
 

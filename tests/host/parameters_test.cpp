@@ -236,6 +236,47 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?, ?)"), kTooManyRows);
 }
 
+// Lengths beyond a row's 256-byte slot: each row sends its own slot, never the next row's bytes or
+// bytes past the buffer. The driver's verdict on such rows, sent through plain ODBC, is the
+// reference (PostgreSQL refuses the NULs that pad a slot).
+TEST_P(Parameters, AnIndicatorAnnouncingMoreThanARowHoldsSendsThatRowAlone) {
+  const std::string type = Plain().ColumnType(SQL_VARCHAR, 1000);
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v " + type + ")");
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, v " + type + ")");
+  constexpr int kSlot = 256;
+  SQLCHAR slots[2][kSlot] = {{'a', 'b'}, {'c', 'd'}};
+  SQLINTEGER plainIds[2] = {1, 2};
+  SQLLEN lengths[2] = {kSlot, kSlot};
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLSetStmtAttr(plain, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(2), 0);
+  SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainIds, 0, nullptr);
+  SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1000, 0, slots, kSlot,
+                   lengths);
+  SQLCHAR insert[] = "INSERT INTO r VALUES (?, ?)";
+  const SQLRETURN expected = SQLExecDirect(plain, insert, SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  PA_Variable ids = host::NewArray(Host().Handles(), kindArrayLongint, 2);
+  PA_Variable values = host::NewArray(Host().Handles(), kindArrayString, 2, 40);
+  PA_Variable announced = host::NewArray(Host().Handles(), kindArrayLongint, 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    host::PutElement<int32_t>(ids, i, i);
+    host::PutElement<int32_t>(announced, i, 1000);
+  }
+  host::PutStringElement(values, 1, "ab");
+  host::PutStringElement(values, 2, "cd");
+  SetVar("ids", ids);
+  SetVar("values", values);
+  SetVar("announced", announced);
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(BindParam(stmt, 1, 0, 0, Ptr("ids")), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 2, 0, SQL_VARCHAR, Ptr("values"), Ptr("announced"), 1000), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_PARAMSET_SIZE, 2), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?, ?)"), expected);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t ORDER BY id"), Plain().Query("SELECT v FROM r ORDER BY id"));
+}
+
 TEST_P(Parameters, ABindingTheDriverRefusesLeavesTheEarlierOneInUse) {
   Plain().Exec("CREATE TABLE t (v INTEGER)");
   SetVar("n", host::LongintValue(5));
