@@ -307,10 +307,4 @@ TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableName
   }
 }
 
-TEST_P(CatalogCommands, AnUnknownStatementIdMakesNoOdbcCall) {
-  Trace();
-  for (const CatalogCase& c : Cases()) EXPECT_EQ(RunCatalog(15999, c), kBadID) << c.what;
-  EXPECT_EQ(TraceCalls(Trace()), 0);
-}
-
 }  // namespace

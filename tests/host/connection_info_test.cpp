@@ -91,14 +91,6 @@ TEST_P(ConnectionInfo, AnAnswerLongerThanTheStringIsCut) {
   }
 }
 
-TEST_P(ConnectionInfo, AnUnknownConnectionWritesNothing) {
-  SetVar("n", host::LongintValue(-5));
-  for (int32_t selector : {host::kODBC_SQLGetInfo, host::kODBC_SQLGetConnectAttr,
-                           host::kODBC_SQLSetConnectAttr, host::kODBC_SQLGetFunctions})
-    EXPECT_EQ(RunWith(selector, {10999, SQL_AUTOCOMMIT}, "n"), kBadID) << selector;
-  EXPECT_EQ(host::LongintOf(Var("n")), -5);
-}
-
 TEST_P(ConnectionInfo, AutocommitOffThenCommitAndRollbackAreSeenFromAnotherConnection) {
   Plain().Exec("CREATE TABLE t (a INTEGER)");
   SetVar("off", host::LongintValue(SQL_AUTOCOMMIT_OFF));

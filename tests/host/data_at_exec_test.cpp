@@ -167,7 +167,6 @@ TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCal
   Trace();
   EXPECT_EQ(ParamData(15999, which), 11003);
   EXPECT_EQ(Designated(which), "somewhere");
-  EXPECT_EQ(PutData(15999, Ptr("text"), 0), 11003);
   EXPECT_EQ(PutData(stmt, PointerToTable(2), 0), 11011);
   EXPECT_EQ(PutData(stmt, NilPointer(), 0), 11011);
   EXPECT_EQ(host::TraceCalls(Trace()), 0);

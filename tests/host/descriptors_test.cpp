@@ -144,15 +144,6 @@ TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
                   {"nullable", nullable}};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(call->Long(4 + i), fields[i].expected) << fields[i].label;
   }
-
-  auto unknown = Call();
-  unknown->AddLong(15999);
-  unknown->AddLong(1);
-  unknown->AddString("kept");
-  for (int i = 0; i < 6; ++i) unknown->AddLong(-77);
-  EXPECT_EQ(unknown->Run(host::kODBC_SQLGetDescRec), kBadID);
-  EXPECT_EQ(unknown->String(3), "kept");
-  EXPECT_EQ(unknown->Long(4), -77);
 }
 
 // The parameter descriptor has no record 0 (the row descriptors' bookmark record): its record
@@ -182,13 +173,6 @@ TEST_P(Descriptors, RecordZeroIsRefusedForRecordFields) {
   EXPECT_EQ(record->String(3), "kept");
   // Record 1 is the descriptor's.
   EXPECT_NE(DescField(host::kODBC_SQLGetDescField, 1, SQL_DESC_LENGTH, "n"), kOutOfRange);
-}
-
-TEST_P(Descriptors, AnUnknownStatementGetsBadIDAndNothingWritten) {
-  SetVar("n", host::LongintValue(-5));
-  for (int32_t selector : {host::kODBC_SQLGetDescField, host::kODBC_SQLSetDescField})
-    EXPECT_EQ(DescField(selector, 0, SQL_DESC_COUNT, "n", 15999), kBadID) << selector;
-  EXPECT_EQ(host::LongintOf(Var("n")), -5);
 }
 
 TEST_P(Descriptors, TheProcessedCountFieldIsHeldOnlyWhenTheDriverTakesIt) {

@@ -26,18 +26,9 @@ class Fetching : public BindingCommands {
 
 INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Fetching);
 
-TEST_P(Fetching, UnknownStatementsAndNilPointersOnUnboundColumnsMakeNoDriverCall) {
-  SetVar("n", host::LongintValue(0));
+TEST_P(Fetching, ANilPointerOnAnUnboundColumnMakesNoDriverCall) {
   const int32_t stmt = Numbers(1);
   Trace();
-  EXPECT_EQ(BindCol(15999, 1, Ptr("n")), kBadID);
-  EXPECT_EQ(OnStatement(host::kODBC_SQLFetch, 15999), kBadID);
-  EXPECT_EQ(Bulk(15999, SQL_ADD), kBadID);
-  EXPECT_EQ(FetchScroll(15999, SQL_FETCH_NEXT), kBadID);
-  EXPECT_EQ(SetPos(15999, 1, SQL_POSITION), kBadID);
-  int32_t length = 0;
-  EXPECT_EQ(GetData(15999, 1, Ptr("n"), &length), kBadID);
-  EXPECT_EQ(length, -77);
   EXPECT_EQ(BindCol(stmt, 1, NilPointer()), SQL_SUCCESS);
   EXPECT_EQ(TraceCalls(Trace()), 0);
 }

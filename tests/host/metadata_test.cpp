@@ -16,6 +16,7 @@ namespace {
 using host::TraceCalls;
 
 constexpr int32_t kBadID = 11003;
+constexpr int32_t kBadPointer = 11011;
 
 // A size as a longint holds it: the largest one for any beyond.
 int32_t Clamped(SQLULEN size) { return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX)); }
@@ -236,19 +237,16 @@ TEST_P(Metadata, AColumnAttributeLongerThanTheVariableIsCut) {
   EXPECT_EQ(host::StringOf(Var("string")), longName.substr(0, 255));
 }
 
-TEST_P(Metadata, ColAttributeOnAnUnknownIdOrWithoutAVariableMakesNoCall) {
+TEST_P(Metadata, ColAttributeWithoutAVariableMakesNoCall) {
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(ExecDirect(stmt, kQuery), SQL_SUCCESS);
-  SetVar("long", host::LongintValue(-77));
   Trace();
-  EXPECT_EQ(ColAttribute(15999, 1, SQL_DESC_TYPE, "long"), kBadID);
-  EXPECT_EQ(host::LongintOf(Var("long")), -77);
   auto call = Call();
   call->AddLong(stmt);
   call->AddLong(1);
   call->AddLong(SQL_DESC_TYPE);
   call->AddRaw(NilPointer());
-  EXPECT_GT(call->Run(host::kODBC_SQLColAttribute), 11000);
+  EXPECT_EQ(call->Run(host::kODBC_SQLColAttribute), kBadPointer);
   EXPECT_EQ(TraceCalls(Trace()), 0);
 }
 

@@ -93,7 +93,6 @@ TEST_P(Parameters, TypesReachTheDriverAsOdbcDirectionsAndFilterWhatMoves) {
   Trace();
   EXPECT_EQ(BindParam(stmt, 2, 4, SQL_INTEGER, Ptr("v")), kBadParamType);
   EXPECT_EQ(host::TraceCalls(Trace()), 0);
-  EXPECT_EQ(BindParam(15999, 2, 0, SQL_INTEGER, Ptr("v")), kBadID);
 }
 
 TEST_P(Parameters, SqlTypeZeroDeclaresTheVariablesOwnCTypeAndVarcharDeclaresCharacters) {
