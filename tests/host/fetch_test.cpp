@@ -22,6 +22,23 @@ class Fetching : public BindingCommands {
     Table(rows, "INTEGER", [](int32_t id) { return std::to_string(id * 10); });
     return AllocStmt();
   }
+  // The rows-fetched count the driver leaves after its fetch past the end of t's `rows` rows in
+  // blocks of `block` (some write 0, some leave the last block's count), asked through plain ODBC.
+  int32_t PlainRowsFetchedAtTheEnd(int32_t rows, int32_t block) {
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    std::vector<SQLINTEGER> ids(static_cast<std::size_t>(block));
+    SQLULEN fetched = 12345;
+    SQLSetStmtAttr(plain, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(block)), 0);
+    SQLSetStmtAttr(plain, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLBindCol(plain, 1, SQL_C_SLONG, ids.data(), 0, nullptr);
+    SQLCHAR select[] = "SELECT id FROM t ORDER BY id";
+    SQLExecDirect(plain, select, SQL_NTS);
+    for (int32_t i = 0; i < (rows + block - 1) / block; ++i) SQLFetch(plain);
+    EXPECT_EQ(SQLFetch(plain), SQL_NO_DATA);
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    return static_cast<int32_t>(fetched);
+  }
 };
 
 INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(Fetching);
@@ -140,7 +157,8 @@ TEST_P(Fetching, ArraysGrowByEachFetchAndFillWholeBlocks) {
   EXPECT_EQ(Long("rows"), 5);
   SetVar("rows", host::LongintValue(-1));
   EXPECT_EQ(Fetch(block), SQL_NO_DATA);
-  EXPECT_NE(Long("rows"), -1);  // the attribute target is refreshed all the same
+  // The attribute target is refreshed all the same, with what the driver wrote at the end.
+  EXPECT_EQ(Long("rows"), PlainRowsFetchedAtTheEnd(25, 10));
   ASSERT_EQ(Count("ids"), 50);
   for (int32_t i = 21; i <= 25; ++i) EXPECT_EQ(LongAt("ids", 10 + i), i);
 }

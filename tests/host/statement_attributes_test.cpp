@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "arrays.h"
@@ -100,7 +103,15 @@ TEST_P(StatementAttributes, ATargetOfAKindThatHoldsNoNumberIsRefused) {
   const int32_t stmt = AllocStmt();
   SetVar("s", host::StringValue("x"));
   EXPECT_EQ(SetAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, "s"), kValueDoesNotFit);
-  // Nothing is held: an execution still runs.
+  // Nothing is held: the driver still has the address of a fresh statement's, as plain ODBC sees.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLPOINTER fresh = nullptr;
+  SQLGetStmtAttr(plain, SQL_ATTR_ROW_STATUS_PTR, &fresh, 0, nullptr);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  SetVar("address", host::RealValue(-1));
+  EXPECT_EQ(GetAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, "address"), SQL_SUCCESS);
+  EXPECT_EQ(host::RealOf(Var("address")), static_cast<double>(reinterpret_cast<uintptr_t>(fresh)));
   EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);
 }
 
@@ -117,6 +128,36 @@ TEST_P(StatementAttributes, AStatusArrayFollowsARaisedRowArraySize) {
   EXPECT_EQ(GetAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, "again"), SQL_SUCCESS);
   EXPECT_NE(host::RealOf(Var("again")), host::RealOf(Var("address")));
   EXPECT_NE(host::RealOf(Var("again")), 0.0);
+
+  // And forty statuses arrive from a block of forty rows, as the driver gives them plain.
+  Plain().Exec("CREATE TABLE t (a INTEGER)");
+  for (int row = 1; row <= 40; ++row) Plain().Exec("INSERT INTO t VALUES (" + std::to_string(row) + ")");
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLINTEGER values[40];
+  SQLUSMALLINT statuses[40];
+  std::fill(std::begin(statuses), std::end(statuses), SQLUSMALLINT{77});
+  SQLSetStmtAttr(plain, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(40), 0);
+  SQLSetStmtAttr(plain, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
+  SQLBindCol(plain, 1, SQL_C_SLONG, values, 0, nullptr);
+  SQLCHAR select[] = "SELECT a FROM t";
+  SQLExecDirect(plain, select, SQL_NTS);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(plain)));
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  SetVar("values", host::NewArray(Host().Handles(), kindArrayLongint, 40));
+  auto bind = Call();
+  bind->AddLong(stmt);
+  bind->AddLong(1);
+  bind->AddRaw(PointerTo("values"));
+  bind->AddRaw(NilPointer());
+  EXPECT_EQ(bind->Run(host::kODBC_SQLBindCol), SQL_SUCCESS);
+  EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
+  EXPECT_EQ(OnStatement(host::kODBC_SQLFetch, stmt), SQL_SUCCESS);
+  const PA_Variable got = Var("status");
+  ASSERT_GE(got.u.array.count, 40);
+  const int32_t first = got.u.array.count - 40 + 1;  // the block's statuses end the array
+  for (int32_t row = 0; row < 40; ++row)
+    EXPECT_EQ(host::ElementOf<int32_t>(got, first + row), statuses[row]) << "row " << row + 1;
 }
 
 }  // namespace

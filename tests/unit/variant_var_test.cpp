@@ -760,4 +760,5 @@ TEST_P(VariantBinaryTransfer, DataThatGrewAfterBindingIsCutAndReportedCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureAndBlob, VariantBinaryTransfer,
-                         ::testing::Values(int32_t{kindPicture}, int32_t{kindBlob}));
+                         ::testing::Values(int32_t{kindPicture}, int32_t{kindBlob}),
+                         [](const auto& kind) { return kind.param == kindPicture ? "Picture" : "Blob"; });
