@@ -273,25 +273,28 @@ std::string FunctionOf(int32_t selector) {
 TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
   const std::string null = "NULL";
   const std::string empty = "[][0 (SQL_NTS)]";
-  // Case number in Cases(), and how each argument is traced (host::TraceArguments; the end of
-  // what it shows).
-  const std::vector<std::pair<std::size_t, std::vector<std::string>>> expected = {
-      {0, {null, null, null, null}},
-      {1, {null, null, null, "[TABLE][5 (SQL_NTS)]"}},
-      {5, {null, null, empty}},
-      {7, {null, null, empty, null, null, "[child][5 (SQL_NTS)]"}},
-      {8, {null, null, "[child][5 (SQL_NTS)]", "1", "0"}},
-      {9, {"1", null, null, "[parent][6 (SQL_NTS)]", "2", "1"}},
+  // A case of Cases() by its name, and how each argument is traced (host::TraceArguments; the end
+  // of what it shows).
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"tables, four empty strings", {null, null, null, null}},
+      {"tables of a type", {null, null, null, "[TABLE][5 (SQL_NTS)]"}},
+      {"primary keys, empty table name", {null, null, empty}},
+      {"foreign keys, only the foreign-key table", {null, null, empty, null, null, "[child][5 (SQL_NTS)]"}},
+      {"statistics", {null, null, "[child][5 (SQL_NTS)]", "1", "0"}},
+      {"special columns", {"1", null, null, "[parent][6 (SQL_NTS)]", "2", "1"}},
       // The text reaches the driver whole, beyond what a host string holds.
-      {13, {null, null, "][300 (SQL_NTS)]", null}},
-      {14, {null, null, empty}},
-      {15, {null, null, null, null}},
+      {"column privileges, names longer than a string", {null, null, "][300 (SQL_NTS)]", null}},
+      {"procedures, empty name", {null, null, empty}},
+      {"procedure columns", {null, null, null, null}},
   };
   const std::vector<CatalogCase> cases = Cases();
   const int32_t stmt = AllocStmt();
-  for (const auto& [index, arguments] : expected) {
-    const CatalogCase& c = cases[index];
-    SCOPED_TRACE(c.what);
+  for (const auto& [name, arguments] : expected) {
+    SCOPED_TRACE(name);
+    const auto found = std::find_if(cases.begin(), cases.end(),
+                                    [&](const CatalogCase& c) { return name == c.what; });
+    ASSERT_NE(found, cases.end());
+    const CatalogCase& c = *found;
     Trace();
     RunCatalog(stmt, c);
     const auto traced = host::TraceArguments(Trace(), FunctionOf(c.selector));

@@ -335,21 +335,23 @@ INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(ReadingBack);
 
 TEST_P(ReadingBack, ANullAfterAValueGivesTheKindsEmptyValue) {
   const struct {
+    const char* what;     // the receiving kind
     SQLSMALLINT sqlType;  // the column's, named by the driver
     const char* value;    // SQL literal of the first row; bytes are bound
     Maker receiver;
     std::string empty;  // Show of the kind's empty value
   } cases[] = {
-      {SQL_INTEGER, "5", Longint(-1), "0"},
-      {SQL_DOUBLE, "2.5", Real(-1), RealText(0)},
-      {SQL_INTEGER, "1", Boolean(false), "false"},
-      {SQL_TYPE_DATE, "'2004-02-29'", Date(1, 1, 2000), "0/0/0"},
-      {SQL_TYPE_TIME, "'12:34:56'", Time(1), "0"},
-      {SQL_VARCHAR, "'words'", String("old"), ""},
-      {SQL_VARCHAR, "'words'", Text("old"), ""},
-      {SQL_LONGVARBINARY, nullptr, Blob("\x07\x07"), ""},
+      {"longint", SQL_INTEGER, "5", Longint(-1), "0"},
+      {"real", SQL_DOUBLE, "2.5", Real(-1), RealText(0)},
+      {"boolean", SQL_INTEGER, "1", Boolean(false), "false"},
+      {"date", SQL_TYPE_DATE, "'2004-02-29'", Date(1, 1, 2000), "0/0/0"},
+      {"time", SQL_TYPE_TIME, "'12:34:56'", Time(1), "0"},
+      {"string", SQL_VARCHAR, "'words'", String("old"), ""},
+      {"text", SQL_VARCHAR, "'words'", Text("old"), ""},
+      {"BLOB", SQL_LONGVARBINARY, nullptr, Blob("\x07\x07"), ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string column = Plain().ColumnType(c.sqlType, c.sqlType == SQL_VARCHAR ? 20 : 0);
     Plain().Exec("DROP TABLE IF EXISTS t");
     Plain().Exec("CREATE TABLE t (id INTEGER, v " + column + ")");

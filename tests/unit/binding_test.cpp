@@ -97,11 +97,16 @@ TEST_P(Binding, BuffersHaveAnEntryPerRowAndRoomForTheWidestSingleAnswer) {
   Set("texts", host::TextArray(Host(), {"", "a", "b", "c"}));
   PointerBlock none = Var("none"), ten = Var("ten"), flag = Var("flag"), texts = Var("texts");
   const struct {
+    const char* label;
     PointerBlock* pointer;
     int32_t rows;
     long atLeast;
-  } cases[] = {{&none, 1, 16}, {&ten, 10, 80}, {&flag, 1, 16}, {&texts, 3, 3 * 16000}};
+  } cases[] = {{"longint", &none, 1, 16},
+               {"longint array of 10", &ten, 10, 80},
+               {"boolean", &flag, 1, 16},
+               {"text array of 3", &texts, 3, 3 * 16000}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     auto binding = BindVar::NewBindVar(c.pointer, nullptr, 1);
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding->RowCount(), c.rows);

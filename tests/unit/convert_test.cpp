@@ -49,19 +49,21 @@ TEST_F(ConvertBridge, SubOperationAndFormCodeFollowTheSetsAndForms) {
   SpyOnTextService();
   char buffer[256];
   struct Case {
+    const char* label;
     int32_t sourceForm, sourceSet, destinationForm, destinationSet;
     intptr_t op, form;
   };
   const Case cases[] = {
-      {0, 0, 1, 0, 4, 3},    // Z host -> L host
-      {1, 0, 0, 1, 2, 2},    // L host -> Z ANSI
-      {0, 1, 1, 0, 3, 3},    // Z ANSI -> L host
-      {1, 0, 1, 0, 4, 1},    // L -> L
-      {0, 1, 0, 1, 4, 4},    // Z -> Z, same set
-      {2, 0, 1, 0, 4, -1},   // unknown form
-      {1, 0, 7, 1, 2, -1},
+      {"Z host -> L host", 0, 0, 1, 0, 4, 3},
+      {"L host -> Z ANSI", 1, 0, 0, 1, 2, 2},
+      {"Z ANSI -> L host", 0, 1, 1, 0, 3, 3},
+      {"L -> L", 1, 0, 1, 0, 4, 1},
+      {"Z -> Z, same set", 0, 1, 0, 1, 4, 4},
+      {"unknown source form", 2, 0, 1, 0, 4, -1},
+      {"unknown destination form", 1, 0, 7, 1, 2, -1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     seen_.clear();
     PA_ConvertStrings("x", c.sourceForm, c.sourceSet, buffer, c.destinationForm, c.destinationSet);
     ASSERT_EQ(seen_.size(), 1u);
