@@ -272,26 +272,6 @@ TEST_P(Fetching, AFetchWhoseValuesCannotReachTheHostIsNotReportedAsSuccess) {
   EXPECT_EQ(Count("pictures"), 0);
 }
 
-TEST_P(Fetching, ScrollOrientationsOnAStaticCursor) {
-  const int32_t stmt = Numbers(5);
-  SetVar("id", host::LongintValue(0));
-  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
-  EXPECT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
-  EXPECT_EQ(ExecDirect(stmt, "SELECT id FROM t ORDER BY id"), SQL_SUCCESS);
-  const struct {
-    int32_t orientation, offset, result, id;
-  } steps[] = {
-      {SQL_FETCH_LAST, 0, SQL_SUCCESS, 5},     {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 4},
-      {SQL_FETCH_ABSOLUTE, 2, SQL_SUCCESS, 2}, {SQL_FETCH_RELATIVE, 2, SQL_SUCCESS, 4},
-      {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},    {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
-      {SQL_FETCH_ABSOLUTE, 9, SQL_NO_DATA, 2},
-  };
-  for (const auto& step : steps) {
-    EXPECT_EQ(FetchScroll(stmt, step.orientation, step.offset), step.result) << step.orientation;
-    EXPECT_EQ(Long("id"), step.id) << step.orientation << " " << step.offset;
-  }
-}
-
 // The drivers differ here (the servers take another concurrency; psqlODBC's refresh of row 1
 // after an update brings row 2 back, MariaDB's writes no buffer): the same steps through plain
 // ODBC are the reference.

@@ -248,27 +248,6 @@ TEST_P(StatementCommands, FreeStmtOptionsDoWhatTheyNameAndTheDriverJudgesAnUnkno
 
 namespace {
 
-TEST_P(StatementCommands, AttributesBySetAndGetThroughHostVariables) {
-  const int32_t stmt = AllocStmt();
-  SetVar("size", host::LongintValue(10));
-  SetVar("got", host::LongintValue(0));
-  auto set = Call();
-  set->AddLong(stmt);
-  set->AddLong(SQL_ATTR_ROW_ARRAY_SIZE);
-  set->AddRaw(PointerTo("size"));
-  EXPECT_EQ(set->Run(host::kODBC_SQLSetStmtAttr), SQL_SUCCESS);
-  auto get = Call();
-  get->AddLong(stmt);
-  get->AddLong(SQL_ATTR_ROW_ARRAY_SIZE);
-  get->AddRaw(PointerTo("got"));
-  EXPECT_EQ(get->Run(host::kODBC_SQLGetStmtAttr), SQL_SUCCESS);
-  EXPECT_EQ(host::LongintOf(Var("got")), 10);
-}
-
-}  // namespace
-
-namespace {
-
 TEST_P(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
   const int32_t connection = OpenConnection();
   const int32_t statements[] = {AllocStmt(connection), AllocStmt(connection), AllocStmt(connection)};

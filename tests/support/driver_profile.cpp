@@ -36,7 +36,6 @@ DriverProfile PostgresProfile() {
   p.readsInBlocks = true;
   p.rowCountIsTotalAfterParamArray = false;
   p.statusArrayMarksRefusedRow = true;
-  p.scrollableAttribute = false;
   p.queryTimeoutState = "57014";
   return p;
 }

@@ -66,7 +66,6 @@ struct DriverProfile {
   // Whether a character value longer than its slot fills the slot whole, with no terminator
   // (MariaDB's driver); else the driver ends it with a NUL.
   bool fillsCharacterSlots = false;
-  bool scrollableAttribute = true;  // SQL_ATTR_CURSOR_SCROLLABLE works; else SQL_CURSOR_STATIC
   // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
   // stop statements by it.
   const char* queryTimeoutState = "";
