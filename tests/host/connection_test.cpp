@@ -38,6 +38,30 @@ std::string SandboxDriverAttributes() {
 #endif
 }
 
+// A plain ODBC 3 environment and an unconnected connection of the test's own, for the driver
+// manager's answers to the same calls.
+struct PlainEnvironment {
+  PlainEnvironment() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  }
+  ~PlainEnvironment() {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  // The SQLSTATE of the connection's first diagnostic.
+  std::string State() {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, &length);
+    return reinterpret_cast<const char*>(state);
+  }
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+};
+
 using ConnectionTest = OdbcTest;
 class ConnectionOnDriver : public DriverTest {};
 INSTANTIATE_ON_EVERY_DRIVER(ConnectionOnDriver);
@@ -98,7 +122,8 @@ TEST_P(ConnectionWithCredentials, TheUserAndPasswordReachTheServer) {
 TEST_F(ConnectionTest, IdsCountFrom10001AndAreNeverHandedOutAgain) {
   EXPECT_EQ(AllocConnect(), 10001);
   EXPECT_EQ(AllocConnect(), 10002);
-  EXPECT_EQ(Disconnect(10001), SQL_ERROR);  // never connected: the driver manager says so
+  // Never connected: the driver manager's answer.
+  EXPECT_EQ(Disconnect(10001), SQLDisconnect(PlainEnvironment().dbc));
   EXPECT_EQ(AllocConnect(), 10003);
 }
 
@@ -108,7 +133,9 @@ TEST_P(ConnectionOnDriver, ConnectsToTheDataSourceAndDisconnects) {
   EXPECT_EQ(Connect(id), SQL_SUCCESS);
   const std::string connect = Trace();
   EXPECT_TRUE(TraceShows(connect, "SQLConnect"));
-  EXPECT_NE(connect.find(DataSource()), std::string::npos);
+  const auto connected = host::TraceArguments(connect, "SQLConnect");
+  ASSERT_EQ(connected.size(), 1u);
+  EXPECT_EQ(connected[0].at(0).rfind("[" + DataSource() + "]", 0), 0u) << connected[0].at(0);
   EXPECT_TRUE(TraceDiagnostics(connect).empty());
   // The driver opened (and so made) the database file that the data source names.
   if (Profile().Embedded()) {
@@ -126,12 +153,17 @@ TEST_P(ConnectionOnDriver, ConnectsToTheDataSourceAndDisconnects) {
 }
 
 TEST_F(ConnectionTest, UnknownDataSourceFailsWithTheDriverManagersDiagnostics) {
+  PlainEnvironment plain;
+  SQLCHAR missing[] = "NoSuchSource";
+  const SQLRETURN expected = SQLConnect(plain.dbc, missing, SQL_NTS, nullptr, 0, nullptr, 0);
+  ASSERT_FALSE(SQL_SUCCEEDED(expected));
+  const std::string state = plain.State();
   const int32_t id = AllocConnect();
   Trace();
-  EXPECT_EQ(Connect(id, "NoSuchSource"), SQL_ERROR);
+  EXPECT_EQ(Connect(id, "NoSuchSource"), expected);
   const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
   ASSERT_EQ(diagnostics.size(), 1u);
-  EXPECT_EQ(diagnostics[0], "IM002");
+  EXPECT_EQ(diagnostics[0], state);
   // An ODBC error with no handler set shows only as the result.
   EXPECT_TRUE(Host().Alerts().empty());
   // The connection stays registered and usable.
@@ -221,6 +253,8 @@ constexpr bool kNullHandleTraced = false;
 
 TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
   const int32_t open = OpenConnection();
+  // What the driver manager answers for a null connection handle.
+  const SQLRETURN nullHandle = SQLEndTran(SQL_HANDLE_DBC, SQL_NULL_HANDLE, SQL_COMMIT);
   struct Case {
     int32_t type;
     int32_t id;
@@ -237,8 +271,8 @@ TEST_P(ConnectionOnDriver, EndTranChoosesTheHandleByType) {
       // The type is a 16-bit number: one beyond it is refused, not wrapped onto another type.
       {0x10000 + SQL_HANDLE_DBC, open, 11019, false},
       // A non-zero ID that names nothing goes on as a null handle, and the driver manager says so.
-      {SQL_HANDLE_DBC, 10999, SQL_INVALID_HANDLE, kNullHandleTraced},
-      {SQL_HANDLE_STMT, open, SQL_INVALID_HANDLE, true},  // any other type: a null handle too
+      {SQL_HANDLE_DBC, 10999, nullHandle, kNullHandleTraced},
+      {SQL_HANDLE_STMT, open, nullHandle, true},  // any other type: a null handle too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + ", ID " + std::to_string(c.id));
@@ -260,9 +294,11 @@ TEST_F(ConnectionTest, EnvironmentAttributesAreSetAndRead) {
     int32_t expected;
     bool reachesDriverManager;
   };
+  PlainEnvironment plain;
   const Case cases[] = {
       {"ODBC version", SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3, SQL_SUCCESS, true},
-      {"unknown attribute", 12345, 1, SQL_ERROR, true},
+      {"unknown attribute", 12345, 1,
+       SQLSetEnvAttr(plain.env, 12345, reinterpret_cast<SQLPOINTER>(1), 0), true},
       // The driver manager reads this one's value as the address of a string: a longint would be
       // dereferenced.
 #ifdef SQL_ATTR_UNIXODBC_ENVATTR
@@ -286,10 +322,16 @@ TEST_F(ConnectionTest, EnvironmentAttributesAreSetAndRead) {
     int32_t expected;
     int32_t value;
   };
-  for (const Read& r : {Read{"ODBC version", SQL_ATTR_ODBC_VERSION, SQL_SUCCESS, SQL_OV_ODBC3},
-                        Read{"output NTS", SQL_ATTR_OUTPUT_NTS, SQL_SUCCESS, SQL_TRUE},
-                        // Written whatever the answer: the value it started with.
-                        Read{"unknown attribute", 12345, SQL_ERROR, 0}}) {
+  // The driver manager's answers on a plain environment; the value is written whatever the
+  // answer (for an unknown attribute, the 0 it started with).
+  const auto plainRead = [&](const char* name, SQLINTEGER attribute) {
+    SQLINTEGER value = 0;
+    const SQLRETURN rc = SQLGetEnvAttr(plain.env, attribute, &value, 0, nullptr);
+    return Read{name, attribute, rc, value};
+  };
+  for (const Read& r : {plainRead("ODBC version", SQL_ATTR_ODBC_VERSION),
+                        plainRead("output NTS", SQL_ATTR_OUTPUT_NTS),
+                        plainRead("unknown attribute", 12345)}) {
     SCOPED_TRACE(r.name);
     auto call = Call();
     call->AddLong(r.attribute);
