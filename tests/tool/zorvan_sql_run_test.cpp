@@ -433,12 +433,18 @@ TEST_F(ZorvanSqlRun, AnInterruptionOrAClosedPipeStillRemovesThePrivateConfigurat
     answered.append(bytes, static_cast<std::size_t>(got));
   }
   EXPECT_EQ(answered, "a\r\n1\r\n");
-  // Interrupted only once it reads its input again: during a statement Ctrl-C cancels that.
-  const std::string reading = "0 0x0 ";  // read(2) on descriptor 0
+  // Interrupted only once it waits for its input again (its main thread in read(2) on
+  // descriptor 0, or in poll(2) or ppoll(2)): during a statement Ctrl-C cancels that.
   const fs::path syscall = fs::path("/proc") / std::to_string(waiting) / "syscall";
-  while (ReadAll(syscall).rfind(reading, 0) != 0 && std::chrono::steady_clock::now() < deadline)
+  const auto waitsForInput = [&] {
+    const std::string now = ReadAll(syscall);
+    for (const char* call : {"0 0x0 ", "7 ", "271 "})
+      if (now.rfind(call, 0) == 0) return true;
+    return false;
+  };
+  while (!waitsForInput() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(ReadAll(syscall).rfind(reading, 0), 0u) << ReadAll(syscall);
+  EXPECT_TRUE(waitsForInput()) << ReadAll(syscall);
   kill(waiting, SIGINT);
   EXPECT_EQ(Wait(waiting), 130);
   close(input[1]);
