@@ -244,16 +244,30 @@ TEST_P(Faults, ARowOfAParameterArrayTheServerRefusesShowsInTheStatusArray) {
   // The status array grows by a block of statuses per execution.
   ASSERT_EQ(Count("statuses"), 2 * rows);
   bool refusedRow = false;
+  bool plainRefusedRow = false;
   for (int32_t i = 0; i < rows; ++i) {
     const int16_t status = host::ElementOf<int16_t>(Var("statuses"), rows + i + 1);
     EXPECT_EQ(status, expected.statuses[i]) << "row " << i + 1;
     refusedRow = refusedRow || status == SQL_PARAM_ERROR;
+    plainRefusedRow = plainRefusedRow || expected.statuses[i] == SQL_PARAM_ERROR;
   }
-  EXPECT_EQ(refusedRow, Profile().statusArrayMarksRefusedRow) << "whether a row shows refused";
+  EXPECT_EQ(refusedRow, plainRefusedRow) << "whether a row shows refused";
 }
 
 TEST_P(Faults, TheRowCountAfterAParameterArrayIsTheDriversOwn) {
   Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  // The driver's own count after the same array (psqlODBC answers 1, the others the total).
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY)");
+  SQLINTEGER plainIds[5] = {1, 2, 3, 4, 5};
+  SQLLEN expected = -77;
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLSetStmtAttr(plain, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(5), 0);
+  SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainIds, 0, nullptr);
+  SQLCHAR insert[] = "INSERT INTO r VALUES (?)";
+  ASSERT_EQ(SQLExecDirect(plain, insert, SQL_NTS), SQL_SUCCESS);
+  SQLRowCount(plain, &expected);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
   PA_Variable ids = host::NewArray(Host().Handles(), kindArrayLongint, 5);
   for (int32_t i = 1; i <= 5; ++i) host::PutElement<int32_t>(ids, i, i);
   SetVar("ids", ids);
@@ -265,7 +279,7 @@ TEST_P(Faults, TheRowCountAfterAParameterArrayIsTheDriversOwn) {
   call->AddLong(stmt);
   call->AddLong(-77);
   EXPECT_EQ(call->Run(host::kODBC_SQLRowCount), SQL_SUCCESS);
-  EXPECT_EQ(call->Long(2), Profile().rowCountIsTotalAfterParamArray ? 5 : 1);
+  EXPECT_EQ(call->Long(2), static_cast<int32_t>(expected));
   EXPECT_EQ(Plain().Query("SELECT COUNT(*) FROM t"), Rows{{"5"}});
 }
 

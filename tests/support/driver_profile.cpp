@@ -34,8 +34,6 @@ DriverProfile PostgresProfile() {
       "pg_backend_pid()";
   p.endSession = "SELECT pg_terminate_backend({})";
   p.readsInBlocks = true;
-  p.rowCountIsTotalAfterParamArray = false;
-  p.statusArrayMarksRefusedRow = true;
   p.queryTimeoutState = "57014";
   return p;
 }

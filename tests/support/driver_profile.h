@@ -52,10 +52,6 @@ struct DriverProfile {
   const char* endSession = "";
 
   // Quirks, as observed with these drivers.
-  bool rowCountIsTotalAfterParamArray = true;  // psqlODBC answers 1 after an array execution
-  // Whether a parameter array's row that the server refuses shows SQL_PARAM_ERROR: the SQLite3
-  // driver writes no statuses then, MariaDB's fills every status with bytes of 1 (257).
-  bool statusArrayMarksRefusedRow = false;
   // Whether the rows of a parameter array before the one the server refuses stay stored: the
   // servers run the array as one statement, which fails whole.
   bool paramArrayKeepsRowsBeforeRefusal = false;
