@@ -113,8 +113,20 @@ TEST_P(Fetching, ABindingTheDriverRefusesLeavesTheEarlierOneBoundAndRefreshed) {
   SetVar("n", host::LongintValue(0));
   SetVar("other", host::NewArray(Host().Handles(), kindArrayOther, 0));
   EXPECT_EQ(BindCol(stmt, 2, Ptr("n")), SQL_SUCCESS);
-  // A kind without a C type: the driver manager refuses the binding.
-  EXPECT_EQ(BindCol(stmt, 2, Ptr("other")), SQL_ERROR);
+  // A kind without a C type: the driver manager refuses the binding, as it refuses the same C
+  // type through plain ODBC.
+  Trace();
+  const int32_t refused = BindCol(stmt, 2, Ptr("other"));
+  const auto asked = host::TraceArguments(Trace(), "SQLBindCol");
+  ASSERT_EQ(asked.size(), 1u);
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  char buffer[16];
+  const SQLRETURN expected = SQLBindCol(plain, 2, static_cast<SQLSMALLINT>(std::stoi(asked[0].at(1))),
+                                        buffer, sizeof buffer, nullptr);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_FALSE(SQL_SUCCEEDED(expected));
+  EXPECT_EQ(refused, expected);
   EXPECT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
   EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
   EXPECT_EQ(Long("n"), 10);

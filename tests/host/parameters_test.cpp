@@ -283,7 +283,21 @@ TEST_P(Parameters, ABindingTheDriverRefusesLeavesTheEarlierOneInUse) {
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
   EXPECT_EQ(BindParam(stmt, 1, 0, 0, Ptr("n")), SQL_SUCCESS);
-  EXPECT_EQ(BindParam(stmt, 1, 0, 0, Ptr("other")), SQL_ERROR);
+  // Refused by the driver manager, as the same C type is through plain ODBC.
+  Trace();
+  const int32_t refused = BindParam(stmt, 1, 0, 0, Ptr("other"));
+  const auto asked = host::TraceArguments(Trace(), "SQLBindParameter");
+  ASSERT_EQ(asked.size(), 1u);
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  char buffer[16] = {0};
+  SQLLEN length = 0;
+  const SQLRETURN expected = SQLBindParameter(
+      plain, 1, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(std::stoi(asked[0].at(2))), SQL_INTEGER,
+      0, 0, buffer, sizeof buffer, &length);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  EXPECT_FALSE(SQL_SUCCEEDED(expected));
+  EXPECT_EQ(refused, expected);
   EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
   EXPECT_EQ(Plain().Query("SELECT v FROM t"), Rows{{"5"}});
 }
