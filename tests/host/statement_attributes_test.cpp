@@ -154,8 +154,9 @@ TEST_P(StatementAttributes, AStatusArrayFollowsARaisedRowArraySize) {
   EXPECT_EQ(ExecDirect(stmt, "SELECT a FROM t"), SQL_SUCCESS);
   EXPECT_EQ(OnStatement(host::kODBC_SQLFetch, stmt), SQL_SUCCESS);
   const PA_Variable got = Var("status");
-  ASSERT_GE(got.u.array.count, 40);
-  const int32_t first = got.u.array.count - 40 + 1;  // the block's statuses end the array
+  const int32_t count = got.u.array.count;  // a packed record's member, read by value
+  ASSERT_GE(count, 40);
+  const int32_t first = count - 40 + 1;  // the block's statuses end the array
   for (int32_t row = 0; row < 40; ++row)
     EXPECT_EQ(host::ElementOf<int32_t>(got, first + row), statuses[row]) << "row " << row + 1;
 }
