@@ -16,6 +16,9 @@ namespace {
 constexpr int32_t kBadID = 11003;
 constexpr int32_t kUnknownConnection = 10999;
 constexpr int32_t kUnknownStatement = 15999;
+// Every longint parameter, input or output: a number that every input takes (numbers out of an
+// argument's range are refused before the ID is looked at), and the mark of an output untouched.
+constexpr int32_t kLongint = 1;
 
 // One command's parameter list, a letter for each parameter: I the unknown ID, C and H the handle
 // type of a connection and of a statement, L a longint, S a string, T a text, P a pointer to a
@@ -122,7 +125,7 @@ TEST_P(UnknownIds, GiveBadIdNoDriverCallAndNoOutput) {
         case 'S': call->AddString("kept"); break;
         case 'T': call->AddText("kept"); break;
         case 'P': call->AddRaw(PointerTo("v")); break;
-        default: call->AddLong(-77); break;
+        default: call->AddLong(kLongint); break;
       }
     }
     Trace();
@@ -132,7 +135,7 @@ TEST_P(UnknownIds, GiveBadIdNoDriverCallAndNoOutput) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
       switch (parameters[i]) {
-        case 'L': EXPECT_EQ(call->Long(index), -77) << "parameter " << index; break;
+        case 'L': EXPECT_EQ(call->Long(index), kLongint) << "parameter " << index; break;
         case 'S': EXPECT_EQ(call->String(index), "kept") << "parameter " << index; break;
         case 'T': EXPECT_EQ(call->Text(index), "kept") << "parameter " << index; break;
         default: break;
