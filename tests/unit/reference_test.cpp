@@ -1,5 +1,6 @@
 // The command reference (docs/commands.md) against the code: every command with its number and
-// parameter count, and every plug-in error code with its message, so the page cannot drift.
+// its parameter count as the host declares it, and every plug-in error code with its message, so
+// the page cannot drift.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_list.h"
+#include "commands/command_parameters.h"
 #include "registry/error_codes.h"
 
 namespace {
@@ -97,6 +99,9 @@ TEST(Reference, ListsEveryCommandWithItsNumberAndParameters) {
     const auto row = rows.find(command.name);
     ASSERT_NE(row, rows.end()) << "missing from the summary table";
     EXPECT_EQ(row->second.first, command.number);
+    const std::string declared = kCommandParameters[command.number - 1].kinds;
+    EXPECT_EQ(row->second.second, static_cast<int>(declared.size()))
+        << "the host declares the parameters " << declared;
     EXPECT_EQ(HighestParameterListed(page, command), row->second.second)
         << "its own row lists another number of parameters than the summary";
   }
