@@ -46,6 +46,11 @@ struct NumberCase {
 };
 
 constexpr int32_t kS16Low = SHRT_MIN, kS16High = SHRT_MAX, kU16High = USHRT_MAX;
+#ifdef ZORVAN_IODBC
+constexpr bool kIodbcTrace = true;
+#else
+constexpr bool kIodbcTrace = false;
+#endif
 
 const std::vector<NumberCase>& Cases() {
   static const std::vector<NumberCase> cases = {
@@ -168,6 +173,13 @@ TEST_P(NumberArguments, ANumberThatFitsGoesUnchangedAndOneThatDoesNotIsRefusedBe
   for (const NumberCase& c : Cases()) {
     for (const int32_t value : ValuesFor(c)) {
       const std::string label = std::string(c.label) + " = " + std::to_string(value);
+#ifdef ZORVAN_IODBC
+      // iODBC's trace formats an unknown handle type's name from a null pointer and faults, so it
+      // is given only the numbers the plug-in refuses before any call.
+      if (c.selector == host::kODBC_SQLEndTran && c.parameters.front().kind == Slot::kValue &&
+          value >= c.lowest && value <= c.highest)
+        continue;
+#endif
       SetVar("n", host::LongintValue(0));
       // A statement of its own, on which the statement commands have something to describe.
       const int32_t stmt = AllocStmt();
@@ -182,7 +194,9 @@ TEST_P(NumberArguments, ANumberThatFitsGoesUnchangedAndOneThatDoesNotIsRefusedBe
         EXPECT_EQ(Host().Alerts(), std::vector<std::string>{kOutOfRangeText}) << label;
       } else {
         EXPECT_NE(result, kOutOfRange) << label;
-        if (c.position != kNotTraced) {
+        // iODBC's trace lays some calls' arguments out otherwise (and prints 16-bit ones without
+        // their sign): there the table checks the refusals and that nothing faults.
+        if (c.position != kNotTraced && !kIodbcTrace) {
           const auto calls = host::TraceArguments(trace, c.function);
           ASSERT_EQ(calls.size(), 1u) << label << "\n" << trace;
           const auto& arguments = calls.front();
