@@ -353,8 +353,10 @@ class HostCallCounter {
 // The lean host's variables: the least work a host can do to read and write a variable by name
 // (a short list searched by the name's bytes, the record copied, a replaced value's handles
 // released), in place of the emulated host's store, which keys its table by strings and checks
-// every text it is given. The rest of the host stays the emulated one. Timing the plug-in with
-// both hosts separates what the emulated host costs from what the plug-in costs.
+// every text it is given. The lean host also hands the plug-in the same parameter list for every
+// command of a timed loop (PluginSession::Prepared); the rest of the host stays the emulated one.
+// Timing the plug-in with both hosts separates what the emulated host costs from what the
+// plug-in costs.
 class LeanVariables {
  public:
   explicit LeanVariables(host::EmulatedHost& h) : handles_(h.Handles()) {
@@ -497,6 +499,7 @@ class PluginSession {
     CheckPlugin(call->Run(host::kODBC_SQLPrepare), "ODBC_SQLPrepare");
   }
   int32_t OnStatement(int32_t selector, int32_t stmt) {
+    if (lean_) return Prepared(selector, stmt, 0, "").Run(selector);
     auto call = Call();
     call->AddLong(stmt);
     return call->Run(selector);
@@ -537,6 +540,7 @@ class PluginSession {
     CheckPlugin(call->Run(host::kODBC_SQLBindParameter), "ODBC_SQLBindParameter");
   }
   int32_t GetData(int32_t stmt, int32_t column, const std::string& variable) {
+    if (lean_) return Prepared(host::kODBC_SQLGetData, stmt, column, variable).Run(host::kODBC_SQLGetData);
     auto call = Call();
     call->AddLong(stmt);
     call->AddLong(column);
@@ -563,6 +567,33 @@ class PluginSession {
   }
 
  private:
+  // The lean host's calls of the timed loops: each parameter list made once and handed over again
+  // for every command, as a host may, rather than built and released per command.
+  struct PreparedCall {
+    int32_t selector, stmt, column;
+    std::string variable;
+    std::unique_ptr<host::PointerParameter> pointer;
+    std::unique_ptr<host::CommandCall> call;
+  };
+  host::CommandCall& Prepared(int32_t selector, int32_t stmt, int32_t column, const std::string& variable) {
+    ++commands_;
+    for (PreparedCall& prepared : prepared_)
+      if (prepared.selector == selector && prepared.stmt == stmt && prepared.column == column &&
+          prepared.variable == variable)
+        return *prepared.call;
+    PreparedCall prepared{selector, stmt, column, variable, nullptr,
+                          std::make_unique<host::CommandCall>(host_)};
+    prepared.call->AddLong(stmt);
+    if (selector == host::kODBC_SQLGetData) {
+      prepared.call->AddLong(column);
+      prepared.pointer = std::make_unique<host::PointerParameter>(host_, &Pointer(variable));
+      prepared.call->AddRaw(prepared.pointer->Entry());
+      prepared.call->AddLong(0);
+    }
+    prepared_.push_back(std::move(prepared));
+    return *prepared_.back().call;
+  }
+
   PointerBlock& Pointer(const std::string& name) {
     pointer_ = host::VariablePointer(name);
     return pointer_;
@@ -571,6 +602,7 @@ class PluginSession {
   // After the host: its values are released while the handles still exist.
   std::unique_ptr<LeanVariables> lean_;
   std::unique_ptr<HostCallCounter> counter_;
+  std::vector<PreparedCall> prepared_;
   PointerBlock pointer_{};
   int32_t connection_ = 0;
   int64_t commands_ = 0;
