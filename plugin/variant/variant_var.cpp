@@ -74,6 +74,16 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
   elementSize = LookUpVarSize();
 }
 
+void VariantVar::Retarget(const char* variableName, const PA_Variable& variableValue,
+                          char variableScope) {
+  scope = variableScope;
+  value = variableValue;
+  capturedIsCurrent = false;
+  std::memset(name, 0, sizeof name);
+  if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
+  MakeHostName();
+}
+
 void VariantVar::MakeHostName() {
   // The pointer's bytes as they came from the host: converting them through the plug-in's
   // characters would turn the host's characters that it lacks into '?' and reach another name.
@@ -102,6 +112,10 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
 }
 
 PA_Variable VariantVar::ReadCurrent() const {
+  if (capturedIsCurrent) {
+    capturedIsCurrent = false;
+    return value;
+  }
   return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
 }
 

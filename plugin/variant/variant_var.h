@@ -29,6 +29,16 @@ class VariantVar : public VariantAbstract {
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
 
+  // Designates another variable of the same kind: a kind whose sizes do not depend on the value,
+  // so that the buffer layout stays the one made for this wrapper.
+  void Retarget(const char* variableName, const PA_Variable& variableValue, char variableScope);
+
+  // The value captured at construction (or retargeting) is the variable's value at the next
+  // transfer, which then asks the host for nothing: for a binding filled by one ODBC call right
+  // after the pointer was read, when nothing can have changed the variable meanwhile.
+  void TakeCapturedAsCurrent() { capturedIsCurrent = true; }
+  const uint8_t* HostName() const { return hostName; }
+
   const char* Name() const { return name; }
   PA_VariableKind Kind() const { return kind; }
 
@@ -78,6 +88,7 @@ class VariantVar : public VariantAbstract {
   // says so), so the scope chooses the host's interprocess variables; the process variable of
   // the same name is never reached instead.
   uint8_t hostName[1 + kNameCapacity];
+  mutable bool capturedIsCurrent = false;
 };
 
 template <typename Store>
