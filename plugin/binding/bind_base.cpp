@@ -172,6 +172,12 @@ int16_t BindBase::UpdateBuffer() {
   if (indicator_) {
     if (const int16_t status = indicator_->UpdateBuffer(indicators_.get(), rowCount_)) return status;
   }
+  // The value and its length entries from one reading of the host's value.
+  struct Held {
+    const VariantAbstract& value;
+    explicit Held(const VariantAbstract& v) : value(v) { value.HoldCurrent(); }
+    ~Held() { value.ReleaseCurrent(); }
+  } held(*value_);
   if (const int16_t status = value_->UpdateBuffer(data_.get(), rowCount_)) return status;
   return UpdateIndicator();
 }

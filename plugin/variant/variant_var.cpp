@@ -1,5 +1,6 @@
 #include "variant/variant_var.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,8 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
   elementCount = count > 0 ? count : 0;
   typeSize = LookUpTypeSize();
   elementSize = LookUpVarSize();
+  if (kind == kindText || kind == kindArrayText)
+    heldCounts.assign(static_cast<std::size_t>(elementCount > 0 ? elementCount : 1), -1);
 }
 
 void VariantVar::Retarget(const char* variableName, const PA_Variable& variableValue,
@@ -116,7 +119,24 @@ PA_Variable VariantVar::ReadCurrent() const {
     capturedIsCurrent = false;
     return value;
   }
-  return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+  if (holding && held) return heldValue;
+  const PA_Variable current = PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+  if (holding) {
+    heldValue = current;
+    held = true;
+  }
+  return current;
+}
+
+void VariantVar::HoldCurrent() const {
+  holding = true;
+  held = false;
+  std::fill(heldCounts.begin(), heldCounts.end(), -1);
+}
+
+void VariantVar::ReleaseCurrent() const {
+  holding = false;
+  held = false;
 }
 
 void VariantVar::WriteBack(const PA_Variable& current) const {
