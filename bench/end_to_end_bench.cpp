@@ -10,6 +10,9 @@
 // for the larger slots, so the fetches also time the plain loop with the plug-in's slot sizes:
 // plain_slots_us_row and ratio_slots, the plug-in's own share.
 //
+// Each side's processor time is reported too (*_cpu_us_row, ratio_cpu, ratio_lean_cpu): on a
+// loaded machine it moves less between runs than the time that passed.
+//
 // The plug-in side runs twice: in the emulated host, and in a lean host whose variable services
 // do the least a host can (lean_us_row, ratio_lean), so that the emulated host's own cost shows
 // apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
@@ -37,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -70,6 +74,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The processor time this process has used, in seconds: on a loaded machine a side waits for a
+// processor without that time counting, so it moves less between runs than the time that passed.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void Check(SQLRETURN rc, const char* what) {
@@ -238,6 +250,7 @@ struct PlainRows {
 // side), and for the plug-in the host calls it made while timed and the commands it ran.
 struct Side {
   double seconds = 0;
+  double cpuSeconds = 0;
   double arrayBytes = 0;
   double commands = 0;
   double hostCalls = 0;
@@ -247,6 +260,22 @@ struct Side {
   double flagCalls = 0;      // run-time flags (read for every pointer parameter)
 };
 
+// Times a side from its construction: the time that passed and the processor time used.
+class Stopwatch {
+ public:
+  Side Stop() const {
+    Side side;
+    side.seconds = Seconds(wall_);
+    side.cpuSeconds = CpuSeconds() - cpu_;
+    return side;
+  }
+
+ private:
+  Clock::time_point wall_ = Clock::now();
+  double cpu_ = CpuSeconds();
+};
+
+
 Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
@@ -254,7 +283,7 @@ Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
   // Timed from the buffers' allocation on, as the plug-in's binding allocates its own.
-  const auto start = Clock::now();
+  const Stopwatch start;
   PlainRows buffers(block, textWidth);
   buffers.BindColumns(stmt);
   session.Exec(stmt, Select(rows));
@@ -263,16 +292,16 @@ Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
     total += static_cast<int64_t>(fetched);
     benchmark::DoNotOptimize(buffers.a.data());
   }
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   if (total != rows) throw std::runtime_error("plain block fetch: rows missing");
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 Side PlainGetData(int64_t rows, int32_t textWidth) {
   PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
-  const auto start = Clock::now();
+  const Stopwatch start;
   session.Exec(stmt, Select(rows));
   SQLINTEGER a = 0, b = 0;
   double c = 0;
@@ -287,9 +316,9 @@ Side PlainGetData(int64_t rows, int32_t textWidth) {
     SQLGetData(stmt, 5, SQL_C_TYPE_DATE, &e, 0, &length);
     benchmark::DoNotOptimize(a + b);
   }
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 Side PlainInsert(int64_t rows, int32_t block) {
@@ -298,7 +327,7 @@ Side PlainInsert(int64_t rows, int32_t block) {
   session.Exec(stmt, "DELETE FROM u");
   session.Autocommit(false);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
-  const auto start = Clock::now();
+  const Stopwatch start;
   PlainRows buffers(block, kTextWidth);
   buffers.BindParameters(stmt);
   std::string insert = kInsert;
@@ -308,10 +337,10 @@ Side PlainInsert(int64_t rows, int32_t block) {
     Check(SQLExecute(stmt), "insert");
   }
   session.Commit();
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   session.Autocommit(true);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 // ---- the plug-in side ----
@@ -465,15 +494,14 @@ class PluginSession {
     return lean_ ? lean_->Get(name) : host_.Variables().Get(name);
   }
   // The timed part starts: host calls and commands are counted from here.
-  Clock::time_point Start() {
+  Stopwatch Start() {
     counter_->Reset();
     commands_ = 0;
-    return Clock::now();
+    return Stopwatch();
   }
   // The timed part ends: its time, host calls and commands.
-  Side Stop(Clock::time_point start) {
-    Side side;
-    side.seconds = Seconds(start);
+  Side Stop(const Stopwatch& start) {
+    Side side = start.Stop();
     counter_->Report(side);
     side.commands = static_cast<double>(commands_);
     return side;
@@ -789,12 +817,17 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
     return;
   }
   double plainTotal = 0, pluginTotal = 0, slotsTotal = 0, leanTotal = 0;
+  double plainCpu = 0, pluginCpu = 0, leanCpu = 0;
   double plainPeak = 0, pluginPeak = 0, arrays = 0;
   Side calls;  // the plug-in's host calls: the same in every iteration
   for (auto _ : state) {
     const Measured p = InChild(plain);
     const Measured q = InChild([&] { return plugin(HostMode::kEmulated); });
-    leanTotal += InChild([&] { return plugin(HostMode::kLean); }).side.seconds;
+    const Measured lean = InChild([&] { return plugin(HostMode::kLean); });
+    leanTotal += lean.side.seconds;
+    plainCpu += p.side.cpuSeconds;
+    pluginCpu += q.side.cpuSeconds;
+    leanCpu += lean.side.cpuSeconds;
     plainTotal += p.side.seconds;
     pluginTotal += q.side.seconds;
     plainPeak = std::max(plainPeak, p.peakBytes);
@@ -810,6 +843,11 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
   state.counters["ratio"] = pluginTotal / plainTotal;
   state.counters["lean_us_row"] = leanTotal * perRow;
   state.counters["ratio_lean"] = leanTotal / plainTotal;
+  state.counters["plain_cpu_us_row"] = plainCpu * perRow;
+  state.counters["plugin_cpu_us_row"] = pluginCpu * perRow;
+  state.counters["lean_cpu_us_row"] = leanCpu * perRow;
+  state.counters["ratio_cpu"] = pluginCpu / plainCpu;
+  state.counters["ratio_lean_cpu"] = leanCpu / plainCpu;
   if (plainSlots) {
     state.counters["plain_slots_us_row"] = slotsTotal * perRow;
     state.counters["ratio_slots"] = pluginTotal / slotsTotal;
