@@ -10,6 +10,14 @@
 // for the larger slots, so the fetches also time the plain loop with the plug-in's slot sizes:
 // plain_slots_us_row and ratio_slots, the plug-in's own share.
 //
+// Each side's processor time is reported too (*_cpu_us_row, ratio_cpu, ratio_lean_cpu): on a
+// loaded machine it moves less between runs than the time that passed.
+//
+// The plug-in side runs twice: in the emulated host, and in a lean host whose variable services
+// do the least a host can (lean_us_row, ratio_lean), so that the emulated host's own cost shows
+// apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
+// host_calls_cmd in all, and var_, text_, handle_ and flag_calls_row by service.
+//
 //   zorvan_end_to_end                           every benchmark against the embedded SQLite data
 //   zorvan_end_to_end --benchmark_filter=Fetch  the fetches only
 //   ZORVAN_BENCH_DSN=NAME zorvan_end_to_end     another data source of the private configuration
@@ -25,12 +33,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +54,7 @@
 #include "odbc_sandbox.h"
 #include "pointers.h"
 #include "server_sources.h"
+#include "value_release.h"
 #include "values.h"
 #include "variable_store.h"
 
@@ -63,6 +74,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The processor time this process has used, in seconds: on a loaded machine a side waits for a
+// processor without that time counting, so it moves less between runs than the time that passed.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void Check(SQLRETURN rc, const char* what) {
@@ -227,12 +246,35 @@ struct PlainRows {
   }
 };
 
-// What one side's run gives back: its time, and the bytes of the host arrays it left (0 for the
-// plain side).
+// What one side's run gives back: its time, the bytes of the host arrays it left (0 for the plain
+// side), and for the plug-in the host calls it made while timed and the commands it ran.
 struct Side {
   double seconds = 0;
+  double cpuSeconds = 0;
   double arrayBytes = 0;
+  double commands = 0;
+  double hostCalls = 0;
+  double variableCalls = 0;  // variable reads and writes
+  double textCalls = 0;      // text service: strings converted, texts made and read
+  double handleCalls = 0;    // handle service: sizes, resizes, locks
+  double flagCalls = 0;      // run-time flags (read for every pointer parameter)
 };
+
+// Times a side from its construction: the time that passed and the processor time used.
+class Stopwatch {
+ public:
+  Side Stop() const {
+    Side side;
+    side.seconds = Seconds(wall_);
+    side.cpuSeconds = CpuSeconds() - cpu_;
+    return side;
+  }
+
+ private:
+  Clock::time_point wall_ = Clock::now();
+  double cpu_ = CpuSeconds();
+};
+
 
 Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   PlainSession session(Sample::Get().Dsn());
@@ -241,7 +283,7 @@ Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
   // Timed from the buffers' allocation on, as the plug-in's binding allocates its own.
-  const auto start = Clock::now();
+  const Stopwatch start;
   PlainRows buffers(block, textWidth);
   buffers.BindColumns(stmt);
   session.Exec(stmt, Select(rows));
@@ -250,16 +292,16 @@ Side PlainBlockFetch(int64_t rows, int32_t block, int32_t textWidth) {
     total += static_cast<int64_t>(fetched);
     benchmark::DoNotOptimize(buffers.a.data());
   }
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   if (total != rows) throw std::runtime_error("plain block fetch: rows missing");
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 Side PlainGetData(int64_t rows, int32_t textWidth) {
   PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
-  const auto start = Clock::now();
+  const Stopwatch start;
   session.Exec(stmt, Select(rows));
   SQLINTEGER a = 0, b = 0;
   double c = 0;
@@ -274,9 +316,9 @@ Side PlainGetData(int64_t rows, int32_t textWidth) {
     SQLGetData(stmt, 5, SQL_C_TYPE_DATE, &e, 0, &length);
     benchmark::DoNotOptimize(a + b);
   }
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 Side PlainInsert(int64_t rows, int32_t block) {
@@ -285,7 +327,7 @@ Side PlainInsert(int64_t rows, int32_t block) {
   session.Exec(stmt, "DELETE FROM u");
   session.Autocommit(false);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
-  const auto start = Clock::now();
+  const Stopwatch start;
   PlainRows buffers(block, kTextWidth);
   buffers.BindParameters(stmt);
   std::string insert = kInsert;
@@ -295,22 +337,131 @@ Side PlainInsert(int64_t rows, int32_t block) {
     Check(SQLExecute(stmt), "insert");
   }
   session.Commit();
-  const double elapsed = Seconds(start);
+  const Side elapsed = start.Stop();
   session.Autocommit(true);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  return {elapsed};
+  return elapsed;
 }
 
 // ---- the plug-in side ----
 
+// Counts the host calls the plug-in makes, by selector: every service the host registered is
+// wrapped in a count (a few nanoseconds a call, inside the timed part).
+class HostCallCounter {
+ public:
+  explicit HostCallCounter(host::EmulatedHost& h) {
+    for (int32_t selector = 0; selector > -kSlots; --selector) {
+      host::ServiceHandler service = h.Service(selector);
+      if (!service) continue;
+      uint64_t* count = &counts_[static_cast<std::size_t>(-selector)];
+      h.Register(selector, [service, count](HostCallBlock& b) {
+        ++*count;
+        service(b);
+      });
+    }
+  }
+  void Reset() { counts_.fill(0); }
+  double Of(int32_t selector) const { return static_cast<double>(counts_[static_cast<std::size_t>(-selector)]); }
+  // The counts into a side's figures.
+  void Report(Side& side) const {
+    double total = 0;
+    for (uint64_t count : counts_) total += static_cast<double>(count);
+    side.hostCalls = total;
+    side.variableCalls = Of(kSelReadVariable) + Of(kSelWriteVariable) + Of(kSelReadInterprocess) +
+                         Of(kSelWriteInterprocess);
+    side.textCalls = Of(kSelText);
+    side.handleCalls = Of(kSelHandle);
+    side.flagCalls = Of(kSelRunFlags);
+  }
+
+ private:
+  static constexpr int32_t kSlots = 1024;  // every selector the host answers lies above -1024
+  std::array<uint64_t, kSlots> counts_{};
+};
+
+// The lean host's variables: the least work a host can do to read and write a variable by name
+// (a short list searched by the name's bytes, the record copied, a replaced value's handles
+// released), in place of the emulated host's store, which keys its table by strings and checks
+// every text it is given. The lean host also hands the plug-in the same parameter list for every
+// command of a timed loop (PluginSession::Prepared); the rest of the host stays the emulated one.
+// Timing the plug-in with both hosts separates what the emulated host costs from what the
+// plug-in costs.
+class LeanVariables {
+ public:
+  explicit LeanVariables(host::EmulatedHost& h) : handles_(h.Handles()) {
+    h.Register(kSelReadVariable, [this](HostCallBlock& b) { Read(b); });
+    h.Register(kSelWriteVariable, [this](HostCallBlock& b) { Write(b); });
+  }
+  ~LeanVariables() {
+    for (Entry& entry : entries_) host::ReleaseValue(handles_, entry.value);
+  }
+  LeanVariables(const LeanVariables&) = delete;
+  LeanVariables& operator=(const LeanVariables&) = delete;
+
+  // Names in ASCII, the same bytes in the host's characters.
+  void Set(const std::string& name, const PA_Variable& value) {
+    uint8_t key[kNameBytes] = {0};
+    key[0] = static_cast<uint8_t>(std::min<std::size_t>(name.size(), kNameBytes - 1));
+    std::memcpy(key + 1, name.data(), key[0]);
+    Store(key, value);
+  }
+  PA_Variable Get(const std::string& name) const {
+    for (const Entry& entry : entries_)
+      if (entry.name[0] == name.size() && std::memcmp(entry.name + 1, name.data(), name.size()) == 0)
+        return entry.value;
+    return host::UndefinedValue();
+  }
+
+ private:
+  static constexpr std::size_t kNameBytes = 32;
+  struct Entry {
+    uint8_t name[kNameBytes];
+    PA_Variable value;
+  };
+  Entry* Find(const uint8_t* name) {
+    if (name[0] >= kNameBytes) return nullptr;
+    for (Entry& entry : entries_)
+      if (std::memcmp(entry.name, name, name[0] + 1u) == 0) return &entry;
+    return nullptr;
+  }
+  void Store(const uint8_t* name, const PA_Variable& value) {
+    if (Entry* entry = Find(name)) {
+      host::ReleaseReplaced(handles_, entry->value, value);
+      entry->value = value;
+      return;
+    }
+    Entry entry{};
+    std::memcpy(entry.name, name, std::min<std::size_t>(name[0] + 1u, kNameBytes));
+    entry.value = value;
+    entries_.push_back(entry);
+  }
+  void Read(HostCallBlock& b) {
+    auto* out = reinterpret_cast<PA_Variable*>(b.handle);
+    const Entry* entry = Find(b.name);
+    *out = entry != nullptr ? entry->value : host::UndefinedValue();
+    b.error = 0;
+  }
+  void Write(HostCallBlock& b) {
+    Store(b.name, *reinterpret_cast<const PA_Variable*>(b.handle));
+    b.error = 0;
+  }
+  host::HandleStore& handles_;
+  std::vector<Entry> entries_;
+};
+
+// Which host answers the plug-in's calls: the emulated host, or the same with lean variables.
+enum class HostMode { kEmulated, kLean };
+
 // A host program: the module loaded into the emulated host, connected to the data source.
 class PluginSession {
  public:
-  PluginSession() {
+  explicit PluginSession(HostMode mode = HostMode::kEmulated) {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
     host_.Initialise(-1);
     host_.RecordCalls(false);
     host_.Handles().MoveOnEveryResize(false);
+    if (mode == HostMode::kLean) lean_ = std::make_unique<LeanVariables>(host_);
+    counter_ = std::make_unique<HostCallCounter>(host_);
     auto alloc = Call();
     alloc->AddLong(0);
     CheckPlugin(alloc->Run(host::kODBC_SQLAllocConnect), "ODBC_SQLAllocConnect");
@@ -327,8 +478,34 @@ class PluginSession {
     disconnect->AddLong(connection_);
     disconnect->Run(host::kODBC_SQLDisconnect);
   }
-  std::unique_ptr<host::CommandCall> Call() { return std::make_unique<host::CommandCall>(host_); }
+  std::unique_ptr<host::CommandCall> Call() {
+    ++commands_;
+    return std::make_unique<host::CommandCall>(host_);
+  }
   host::EmulatedHost& Host() { return host_; }
+  // The program's variables, in whichever host answers.
+  void SetVariable(const std::string& name, const PA_Variable& value) {
+    if (lean_)
+      lean_->Set(name, value);
+    else
+      host_.Variables().Set(name, value);
+  }
+  PA_Variable Variable(const std::string& name) {
+    return lean_ ? lean_->Get(name) : host_.Variables().Get(name);
+  }
+  // The timed part starts: host calls and commands are counted from here.
+  Stopwatch Start() {
+    counter_->Reset();
+    commands_ = 0;
+    return Stopwatch();
+  }
+  // The timed part ends: its time, host calls and commands.
+  Side Stop(const Stopwatch& start) {
+    Side side = start.Stop();
+    counter_->Report(side);
+    side.commands = static_cast<double>(commands_);
+    return side;
+  }
 
   int32_t NewStatement() {
     auto call = Call();
@@ -350,13 +527,14 @@ class PluginSession {
     CheckPlugin(call->Run(host::kODBC_SQLPrepare), "ODBC_SQLPrepare");
   }
   int32_t OnStatement(int32_t selector, int32_t stmt) {
+    if (lean_) return Prepared(selector, stmt, 0, "").Run(selector);
     auto call = Call();
     call->AddLong(stmt);
     return call->Run(selector);
   }
   // A statement attribute set from a longint variable.
   void SetAttribute(int32_t stmt, int32_t attribute, int32_t value) {
-    host_.Variables().Set("attributeValue", host::LongintValue(value));
+    SetVariable("attributeValue", host::LongintValue(value));
     auto call = Call();
     call->AddLong(stmt);
     call->AddLong(attribute);
@@ -390,6 +568,7 @@ class PluginSession {
     CheckPlugin(call->Run(host::kODBC_SQLBindParameter), "ODBC_SQLBindParameter");
   }
   int32_t GetData(int32_t stmt, int32_t column, const std::string& variable) {
+    if (lean_) return Prepared(host::kODBC_SQLGetData, stmt, column, variable).Run(host::kODBC_SQLGetData);
     auto call = Call();
     call->AddLong(stmt);
     call->AddLong(column);
@@ -399,7 +578,7 @@ class PluginSession {
     return call->Run(host::kODBC_SQLGetData);
   }
   void SetAutocommit(bool on) {
-    host_.Variables().Set("attributeValue", host::LongintValue(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
+    SetVariable("attributeValue", host::LongintValue(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
     auto call = Call();
     call->AddLong(connection_);
     call->AddLong(SQL_ATTR_AUTOCOMMIT);
@@ -416,13 +595,45 @@ class PluginSession {
   }
 
  private:
+  // The lean host's calls of the timed loops: each parameter list made once and handed over again
+  // for every command, as a host may, rather than built and released per command.
+  struct PreparedCall {
+    int32_t selector, stmt, column;
+    std::string variable;
+    std::unique_ptr<host::PointerParameter> pointer;
+    std::unique_ptr<host::CommandCall> call;
+  };
+  host::CommandCall& Prepared(int32_t selector, int32_t stmt, int32_t column, const std::string& variable) {
+    ++commands_;
+    for (PreparedCall& prepared : prepared_)
+      if (prepared.selector == selector && prepared.stmt == stmt && prepared.column == column &&
+          prepared.variable == variable)
+        return *prepared.call;
+    PreparedCall prepared{selector, stmt, column, variable, nullptr,
+                          std::make_unique<host::CommandCall>(host_)};
+    prepared.call->AddLong(stmt);
+    if (selector == host::kODBC_SQLGetData) {
+      prepared.call->AddLong(column);
+      prepared.pointer = std::make_unique<host::PointerParameter>(host_, &Pointer(variable));
+      prepared.call->AddRaw(prepared.pointer->Entry());
+      prepared.call->AddLong(0);
+    }
+    prepared_.push_back(std::move(prepared));
+    return *prepared_.back().call;
+  }
+
   PointerBlock& Pointer(const std::string& name) {
     pointer_ = host::VariablePointer(name);
     return pointer_;
   }
   host::EmulatedHost host_;
+  // After the host: its values are released while the handles still exist.
+  std::unique_ptr<LeanVariables> lean_;
+  std::unique_ptr<HostCallCounter> counter_;
+  std::vector<PreparedCall> prepared_;
   PointerBlock pointer_{};
   int32_t connection_ = 0;
+  int64_t commands_ = 0;
 };
 
 const char* const kArrays[] = {"aa", "ab", "ac", "ad", "ae"};
@@ -431,13 +642,13 @@ const char* const kArrays[] = {"aa", "ab", "ac", "ad", "ae"};
 // varchar(32) goes into a text array, or into a string array of 80-character strings.
 void MakeArrays(PluginSession& session, int32_t count, int32_t textKind = kindArrayText) {
   host::EmulatedHost& h = session.Host();
-  h.Variables().Set("aa", host::NewArray(h.Handles(), kindArrayLongint, count));
-  h.Variables().Set("ab", host::NewArray(h.Handles(), kindArrayLongint, count));
-  h.Variables().Set("ac", host::NewArray(h.Handles(), kindArrayReal, count));
-  h.Variables().Set("ad", textKind == kindArrayText
+  session.SetVariable("aa", host::NewArray(h.Handles(), kindArrayLongint, count));
+  session.SetVariable("ab", host::NewArray(h.Handles(), kindArrayLongint, count));
+  session.SetVariable("ac", host::NewArray(h.Handles(), kindArrayReal, count));
+  session.SetVariable("ad", textKind == kindArrayText
                               ? host::NewArray(h.Handles(), kindArrayText, count)
                               : host::NewArray(h.Handles(), kindArrayString, count, kStringSize));
-  h.Variables().Set("ae", host::NewArray(h.Handles(), kindArrayDate, count));
+  session.SetVariable("ae", host::NewArray(h.Handles(), kindArrayDate, count));
 }
 
 // The bytes the host holds for the arrays' values: their element blocks and their texts.
@@ -445,7 +656,7 @@ double ArrayBytes(PluginSession& session) {
   host::EmulatedHost& h = session.Host();
   double bytes = 0;
   for (const char* name : kArrays) {
-    const PA_Variable array = h.Variables().Get(name);
+    const PA_Variable array = session.Variable(name);
     bytes += h.Handles().Size(array.u.array.elements);
     if (array.kind == kindArrayText)
       for (int32_t i = 0; i <= array.u.array.count; ++i) {
@@ -456,75 +667,75 @@ double ArrayBytes(PluginSession& session) {
   return bytes;
 }
 
-Side PluginBlockFetch(int64_t rows, int32_t block, int32_t textKind = kindArrayText) {
-  PluginSession session;
+Side PluginBlockFetch(HostMode mode, int64_t rows, int32_t block, int32_t textKind = kindArrayText) {
+  PluginSession session(mode);
   const int32_t stmt = session.NewStatement();
   MakeArrays(session, block, textKind);
   session.SetAttribute(stmt, SQL_ATTR_ROW_ARRAY_SIZE, block);
-  const auto start = Clock::now();
+  const auto start = session.Start();
   for (int32_t column = 1; column <= 5; ++column) session.BindColumn(stmt, column, kArrays[column - 1]);
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA) {
   }
-  const double elapsed = Seconds(start);
+  Side side = session.Stop(start);
   // Every row arrived: the arrays grew by a block at every fetch, SQL_NO_DATA included.
-  const PA_Variable ints = session.Host().Variables().Get("aa");
+  const PA_Variable ints = session.Variable("aa");
   if (ints.u.array.count < rows) throw std::runtime_error("plug-in block fetch: rows missing");
-  return {elapsed, ArrayBytes(session)};
+  side.arrayBytes = ArrayBytes(session);
+  return side;
 }
 
 const char* const kScalars[] = {"sa", "sb", "sc", "sd", "se"};
 
 void MakeScalars(PluginSession& session) {
-  host::VariableStore& variables = session.Host().Variables();
-  variables.Set("sa", host::LongintValue(0));
-  variables.Set("sb", host::LongintValue(0));
-  variables.Set("sc", host::RealValue(0));
-  variables.Set("sd", host::TextValue(session.Host().Handles(), ""));
-  variables.Set("se", host::DateValue(0, 0, 0));
+  session.SetVariable("sa", host::LongintValue(0));
+  session.SetVariable("sb", host::LongintValue(0));
+  session.SetVariable("sc", host::RealValue(0));
+  session.SetVariable("sd", host::TextValue(session.Host().Handles(), ""));
+  session.SetVariable("se", host::DateValue(0, 0, 0));
 }
 
 // One row a fetch into five scalar variables.
-Side PluginRowFetch(int64_t rows) {
-  PluginSession session;
+Side PluginRowFetch(HostMode mode, int64_t rows) {
+  PluginSession session(mode);
   const int32_t stmt = session.NewStatement();
   MakeScalars(session);
-  const auto start = Clock::now();
+  const auto start = session.Start();
   for (int32_t column = 1; column <= 5; ++column) session.BindColumn(stmt, column, kScalars[column - 1]);
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA) {
   }
-  return {Seconds(start)};
+  return session.Stop(start);
 }
 
-Side PluginGetData(int64_t rows) {
-  PluginSession session;
+Side PluginGetData(HostMode mode, int64_t rows) {
+  PluginSession session(mode);
   const int32_t stmt = session.NewStatement();
   MakeScalars(session);
   const char* const* scalars = kScalars;
-  const auto start = Clock::now();
+  const auto start = session.Start();
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA)
     for (int32_t column = 1; column <= 5; ++column) session.GetData(stmt, column, scalars[column - 1]);
-  return {Seconds(start)};
+  return session.Stop(start);
 }
 
-Side PluginInsert(int64_t rows, int32_t block) {
-  PluginSession session;
+Side PluginInsert(HostMode mode, int64_t rows, int32_t block) {
+  PluginSession session(mode);
   const int32_t stmt = session.NewStatement();
   session.Exec(stmt, "DELETE FROM u");
   session.SetAutocommit(false);
   host::EmulatedHost& h = session.Host();
   MakeArrays(session, block);
   session.SetAttribute(stmt, SQL_ATTR_PARAMSET_SIZE, block);
-  const auto start = Clock::now();
+  const auto start = session.Start();
   const int32_t types[] = {SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_VARCHAR, SQL_TYPE_DATE};
   for (int32_t number = 1; number <= 5; ++number)
     session.BindParameter(stmt, number, types[number - 1], number == 4 ? 32 : 0, kArrays[number - 1]);
   session.Prepare(stmt, kInsert);
   // The program fills its arrays (in the host's own memory, as the host does), then executes.
-  PA_Variable a = h.Variables().Get("aa"), b = h.Variables().Get("ab"), c = h.Variables().Get("ac"),
-              d = h.Variables().Get("ad"), e = h.Variables().Get("ae");
+  PA_Variable a = session.Variable("aa"), b = session.Variable("ab"), c = session.Variable("ac"),
+              d = session.Variable("ad"), e = session.Variable("ae");
   for (int64_t done = 0; done < rows; done += block) {
     for (int32_t row = 1; row <= block; ++row) {
       const int64_t number = done + row;
@@ -540,9 +751,10 @@ Side PluginInsert(int64_t rows, int32_t block) {
     CheckPlugin(session.OnStatement(host::kODBC_SQLExecute, stmt), "ODBC_SQLExecute");
   }
   session.Commit();
-  const double elapsed = Seconds(start);
+  Side side = session.Stop(start);
   session.SetAutocommit(true);
-  return {elapsed, ArrayBytes(session)};
+  side.arrayBytes = ArrayBytes(session);
+  return side;
 }
 
 // ---- the table ----
@@ -589,11 +801,14 @@ Measured InChild(Run run) {
 }
 
 using SideRun = std::function<Side()>;
+using PluginRun = std::function<Side(HostMode)>;
 
 // One benchmark row: each side in every iteration, their µs per row and the ratio as counters,
 // their peak memory and the host arrays' bytes in MB. `plainSlots`, when given, is the plain loop
-// with the plug-in's slot sizes.
-void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, const SideRun& plugin,
+// with the plug-in's slot sizes. The plug-in runs twice, in the emulated host and in the lean one
+// (lean_us_row, ratio_lean): the difference is the emulated host's own share. Its host calls are
+// counted by kind, per row and per command.
+void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, const PluginRun& plugin,
                 const SideRun& plainSlots = nullptr) {
   try {
     Sample::Get();
@@ -601,16 +816,24 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
     state.SkipWithError(e.what());
     return;
   }
-  double plainTotal = 0, pluginTotal = 0, slotsTotal = 0;
+  double plainTotal = 0, pluginTotal = 0, slotsTotal = 0, leanTotal = 0;
+  double plainCpu = 0, pluginCpu = 0, leanCpu = 0;
   double plainPeak = 0, pluginPeak = 0, arrays = 0;
+  Side calls;  // the plug-in's host calls: the same in every iteration
   for (auto _ : state) {
     const Measured p = InChild(plain);
-    const Measured q = InChild(plugin);
+    const Measured q = InChild([&] { return plugin(HostMode::kEmulated); });
+    const Measured lean = InChild([&] { return plugin(HostMode::kLean); });
+    leanTotal += lean.side.seconds;
+    plainCpu += p.side.cpuSeconds;
+    pluginCpu += q.side.cpuSeconds;
+    leanCpu += lean.side.cpuSeconds;
     plainTotal += p.side.seconds;
     pluginTotal += q.side.seconds;
     plainPeak = std::max(plainPeak, p.peakBytes);
     pluginPeak = std::max(pluginPeak, q.peakBytes);
     arrays = q.side.arrayBytes;
+    calls = q.side;
     if (plainSlots) slotsTotal += InChild(plainSlots).side.seconds;
     state.SetIterationTime(q.side.seconds);
   }
@@ -618,10 +841,24 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
   state.counters["plain_us_row"] = plainTotal * perRow;
   state.counters["plugin_us_row"] = pluginTotal * perRow;
   state.counters["ratio"] = pluginTotal / plainTotal;
+  state.counters["lean_us_row"] = leanTotal * perRow;
+  state.counters["ratio_lean"] = leanTotal / plainTotal;
+  state.counters["plain_cpu_us_row"] = plainCpu * perRow;
+  state.counters["plugin_cpu_us_row"] = pluginCpu * perRow;
+  state.counters["lean_cpu_us_row"] = leanCpu * perRow;
+  state.counters["ratio_cpu"] = pluginCpu / plainCpu;
+  state.counters["ratio_lean_cpu"] = leanCpu / plainCpu;
   if (plainSlots) {
     state.counters["plain_slots_us_row"] = slotsTotal * perRow;
     state.counters["ratio_slots"] = pluginTotal / slotsTotal;
   }
+  const double rowCount = static_cast<double>(rows);
+  state.counters["host_calls_row"] = calls.hostCalls / rowCount;
+  state.counters["host_calls_cmd"] = calls.commands > 0 ? calls.hostCalls / calls.commands : 0;
+  state.counters["var_calls_row"] = calls.variableCalls / rowCount;
+  state.counters["text_calls_row"] = calls.textCalls / rowCount;
+  state.counters["handle_calls_row"] = calls.handleCalls / rowCount;
+  state.counters["flag_calls_row"] = calls.flagCalls / rowCount;
   constexpr double kMB = 1024.0 * 1024.0;
   state.counters["plain_peak_MB"] = plainPeak / kMB;
   state.counters["plugin_peak_MB"] = pluginPeak / kMB;
@@ -631,7 +868,7 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
 void BlockFetch(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
-             [&] { return PluginBlockFetch(rows, kBlock); },
+             [&](HostMode mode) { return PluginBlockFetch(mode, rows, kBlock); },
              [&] { return PlainBlockFetch(rows, kBlock, kPluginTextSlot); });
 }
 
@@ -639,33 +876,33 @@ void BlockFetch(benchmark::State& state) {
 void BlockFetchStrings(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
-             [&] { return PluginBlockFetch(rows, kBlock, kindArrayString); },
+             [&](HostMode mode) { return PluginBlockFetch(mode, rows, kBlock, kindArrayString); },
              [&] { return PlainBlockFetch(rows, kBlock, kPluginStringSlot); });
 }
 
 void RowFetch(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, 1, kTextWidth); },
-             [&] { return PluginRowFetch(rows); },
+             [&](HostMode mode) { return PluginRowFetch(mode, rows); },
              [&] { return PlainBlockFetch(rows, 1, kPluginTextSlot); });
 }
 
 void GetData(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainGetData(rows, kTextWidth); },
-             [&] { return PluginGetData(rows); },
+             [&](HostMode mode) { return PluginGetData(mode, rows); },
              [&] { return PlainGetData(rows, kPluginTextSlot); });
 }
 
 void ArrayInsert(benchmark::State& state) {
   const int64_t rows = state.range(0);
   SideBySide(state, rows, [&] { return PlainInsert(rows, kBlock); },
-             [&] { return PluginInsert(rows, kBlock); });
+             [&](HostMode mode) { return PluginInsert(mode, rows, kBlock); });
 }
 
 void RowInsert(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  SideBySide(state, rows, [&] { return PlainInsert(rows, 1); }, [&] { return PluginInsert(rows, 1); });
+  SideBySide(state, rows, [&] { return PlainInsert(rows, 1); }, [&](HostMode mode) { return PluginInsert(mode, rows, 1); });
 }
 
 }  // namespace

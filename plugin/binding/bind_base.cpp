@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "binding/buffer_limit.h"
+#include "binding/kept_bindings.h"
 #include "registry/environment.h"
 #include "registry/error_codes.h"
 #include "variant/variant_field.h"
@@ -16,6 +17,26 @@ namespace {
 // The widest single answer a driver writes into a value buffer here: an SQLLEN or a double.
 constexpr int64_t kWidestAnswer = 8;
 constexpr int64_t kSmallestBuffer = 16;
+// The first bytes of a kept buffer cleared before every call: room for any fixed-size value and
+// a whole string slot.
+constexpr int64_t kAlwaysCleared = 256;
+
+// Variable kinds whose buffer is the same whatever the value: a binding made for one serves any
+// other variable of the kind.
+bool SizedByKind(int32_t kind) {
+  switch (kind) {
+    case kindReal:
+    case kindText:
+    case kindDate:
+    case kindBoolean:
+    case kindLongint:
+    case kindTime:
+    case kindString:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<VariantAbstract> MakeValueWrapper(const PointerStruct& record) {
   if (record.kind == PointerStruct::kField)
@@ -33,6 +54,51 @@ std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBloc
   PointerStruct indicatorRecord{};
   if (!Validate(value, indicator, valueRecord, indicatorRecord)) return nullptr;
   return Complete([&] { return std::make_unique<BindBase>(valueRecord, indicatorRecord); });
+}
+
+BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
+                               std::unique_ptr<BindBase>& once) {
+  PointerStruct valueRecord{};
+  PointerStruct noIndicator{};
+  if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
+  auto make = [&] { return std::make_unique<BindBase>(valueRecord, noIndicator); };
+  if (valueRecord.kind != PointerStruct::kVariable) {
+    once = Complete(make);
+    return once.get();
+  }
+  BindBase* binding = nullptr;
+  if (!SizedByKind(valueRecord.variableKind)) {
+    once = Complete(make);
+    binding = once.get();
+  } else {
+    std::unique_ptr<BindBase>& keptOne = kept.For(valueRecord.variableKind);
+    if (keptOne)
+      keptOne->Retarget(valueRecord);
+    else
+      keptOne = Complete(make);
+    binding = keptOne.get();
+  }
+  // The value the pointer was read for is what the variable holds when the call has filled the
+  // buffer: the driver makes no host call.
+  if (binding != nullptr) {
+    auto& variable = static_cast<VariantVar&>(*binding->value_);
+    if (PA_PointerNamesAs(value, variable.HostName())) variable.TakeCapturedAsCurrent();
+  }
+  return binding;
+}
+
+void BindBase::Retarget(const PointerStruct& value) {
+  static_cast<VariantVar&>(*value_).Retarget(value.target.name, value.value,
+                                             static_cast<char>(value.scope));
+  // What the last call wrote: the bytes its length entry counts and a terminator, or the whole
+  // buffer for a longer value; nothing for a NULL.
+  const SQLLEN entry = indicators_[0];
+  int64_t written = bufferSize_;
+  if (entry == SQL_NULL_DATA) written = 0;
+  if (entry >= 0 && entry < bufferSize_) written = static_cast<int64_t>(entry) + 1;
+  const int64_t cleared = std::min(bufferSize_, std::max(written, kAlwaysCleared));
+  std::memset(data_.get(), 0, static_cast<std::size_t>(cleared));
+  std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
 }
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
@@ -106,6 +172,12 @@ int16_t BindBase::UpdateBuffer() {
   if (indicator_) {
     if (const int16_t status = indicator_->UpdateBuffer(indicators_.get(), rowCount_)) return status;
   }
+  // The value and its length entries from one reading of the host's value.
+  struct Held {
+    const VariantAbstract& value;
+    explicit Held(const VariantAbstract& v) : value(v) { value.HoldCurrent(); }
+    ~Held() { value.ReleaseCurrent(); }
+  } held(*value_);
   if (const int16_t status = value_->UpdateBuffer(data_.get(), rowCount_)) return status;
   return UpdateIndicator();
 }

@@ -27,6 +27,13 @@ class BindBase {
   // Validates both pointers (the indicator pointer may be null), builds and allocates. On a
   // failure the error is pending in the environment and nothing is returned.
   static std::unique_ptr<BindBase> NewBindBase(PointerBlock* value, PointerBlock* indicator);
+  // A binding for one call that fills it (SQLGetData) and is over before the command returns, no
+  // indicator. A variable of a kind whose buffer does not depend on its value takes the binding
+  // that `kept` holds for its kind (made there on first use), set on that variable and cleared
+  // as a new one is; any other target gets a new binding in `once`. Null, with the error
+  // pending, when the pointer is refused or there is no memory.
+  static BindBase* ForOneCall(PointerBlock* value, class KeptBindings& kept,
+                              std::unique_ptr<BindBase>& once);
 
   // Decode a value or indicator pointer into `record`; true on failure, the record then holding
   // the error's code and message.
@@ -80,6 +87,11 @@ class BindBase {
   static void RaiseMemoryFailure();
   // For bindings that hand the wrapper rows of a layout of their own.
   VariantAbstract& Wrapper() { return *value_; }
+
+ private:
+  // A kept binding set on another variable of its kind: the buffer reads as zeros and the
+  // indicators as 0 wherever the last call may have written, as in a new binding.
+  void Retarget(const PointerStruct& value);
 
  private:
   std::unique_ptr<VariantAbstract> value_;

@@ -201,10 +201,12 @@ void ODBC_SQLGetData(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  // Sized from the variable as it is now; the driver uses its buffers during this call only, and
-  // the binding goes when the command returns.
-  std::unique_ptr<BindBase> binding = BindBase::NewBindBase(PointerParameterCopy(block, 3).Get(), nullptr);
-  if (!binding) return ReportResult(block, SQL_SUCCESS);
+  // Sized from the variable as it is now (a kind whose size never changes keeps the statement's
+  // binding for that kind); the driver uses its buffers during this call only.
+  std::unique_ptr<BindBase> once;
+  BindBase* const binding =
+      BindBase::ForOneCall(PointerParameterCopy(block, 3).Get(), statement->GetDataBindings(), once);
+  if (binding == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),
                  binding->ElementSize(), binding->Indicators());

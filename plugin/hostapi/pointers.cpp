@@ -83,6 +83,16 @@ void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capa
   name[length] = '\0';
 }
 
+bool PA_PointerNamesAs(const PointerBlock* pointer, const uint8_t* hostName) {
+  if (pointer == nullptr || pointer->pointerClass != kClassVariable || hostName == nullptr) return false;
+  std::size_t length = pointer->u.name[0];
+  if (length > kPointerNameMax) length = kPointerNameMax;
+  if (hostName[0] != length || std::memcmp(hostName + 1, pointer->u.name + 1, length) != 0) return false;
+  uint8_t name[1 + kPointerNameMax];
+  std::memcpy(name, hostName, 1 + length);
+  return StripInterprocessVariableName(name) == 0;
+}
+
 uint8_t PA_GetPointerScope(const PointerBlock* pointer) {
   return pointer == nullptr ? uint8_t{0} : pointer->scope;
 }

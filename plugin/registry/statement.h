@@ -7,6 +7,7 @@
 
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
+#include "binding/kept_bindings.h"
 #include "hostapi/records.h"
 
 #include "hostapi/odbc.h"
@@ -71,6 +72,9 @@ class Statement {
   int16_t UpdateParamOut();       // output and input-output parameters, buffer to host
   int16_t UpdateStmtBindVar();    // attribute targets, buffer to host
 
+  // The bindings ODBC_SQLGetData fills, one per variable kind.
+  KeptBindings& GetDataBindings() { return getDataBindings; }
+
   // The last ID handed out; IDs start at 15001 and are never reused while the plug-in is loaded.
   static int32_t currentstatementID;
 
@@ -78,6 +82,7 @@ class Statement {
   std::vector<std::unique_ptr<BindVar>> bindVars;
   std::vector<std::unique_ptr<BindParam>> params;
   std::vector<std::unique_ptr<BindVar>> stmtBinds;
+  KeptBindings getDataBindings;
   SQLHDESC descHandle = SQL_NULL_HDESC;
   int32_t connID;
   int32_t stmtID;

@@ -48,6 +48,11 @@ class VariantAbstract {
   // GetStrLen of each row whose entry is 0, stored in that entry: one pass over the rows, so that
   // a wrapper reads the host's value once for all of them.
   virtual void FillStrLens(SQLLEN* entries, int64_t rowCount) const;
+  // Between the two, every reading of the host's value gives the first one: for a transfer and
+  // its length entries, between which nothing changes the value. Nothing for a wrapper that
+  // reads the host afresh anyway.
+  virtual void HoldCurrent() const {}
+  virtual void ReleaseCurrent() const {}
   // Whether every row that UpdateBuffer writes ends with a NUL inside the row (strings do), so
   // that SQL_NTS may stand for its length.
   virtual bool TerminatesRows() const;

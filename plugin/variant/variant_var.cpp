@@ -1,5 +1,6 @@
 #include "variant/variant_var.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,18 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
   elementCount = count > 0 ? count : 0;
   typeSize = LookUpTypeSize();
   elementSize = LookUpVarSize();
+  if (kind == kindText || kind == kindArrayText)
+    heldCounts.assign(static_cast<std::size_t>(elementCount > 0 ? elementCount : 1), -1);
+}
+
+void VariantVar::Retarget(const char* variableName, const PA_Variable& variableValue,
+                          char variableScope) {
+  scope = variableScope;
+  value = variableValue;
+  capturedIsCurrent = false;
+  std::memset(name, 0, sizeof name);
+  if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
+  MakeHostName();
 }
 
 void VariantVar::MakeHostName() {
@@ -102,7 +115,28 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
 }
 
 PA_Variable VariantVar::ReadCurrent() const {
-  return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+  if (capturedIsCurrent) {
+    capturedIsCurrent = false;
+    return value;
+  }
+  if (holding && held) return heldValue;
+  const PA_Variable current = PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+  if (holding) {
+    heldValue = current;
+    held = true;
+  }
+  return current;
+}
+
+void VariantVar::HoldCurrent() const {
+  holding = true;
+  held = false;
+  std::fill(heldCounts.begin(), heldCounts.end(), -1);
+}
+
+void VariantVar::ReleaseCurrent() const {
+  holding = false;
+  held = false;
 }
 
 void VariantVar::WriteBack(const PA_Variable& current) const {

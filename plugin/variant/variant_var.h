@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "hostapi/arrays.h"
 #include "hostapi/records.h"
@@ -28,6 +29,18 @@ class VariantVar : public VariantAbstract {
   int16_t MapToCType() const override;
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
+
+  // Designates another variable of the same kind: a kind whose sizes do not depend on the value,
+  // so that the buffer layout stays the one made for this wrapper.
+  void Retarget(const char* variableName, const PA_Variable& variableValue, char variableScope);
+
+  // The value captured at construction (or retargeting) is the variable's value at the next
+  // transfer, which then asks the host for nothing: for a binding filled by one ODBC call right
+  // after the pointer was read, when nothing can have changed the variable meanwhile.
+  void TakeCapturedAsCurrent() { capturedIsCurrent = true; }
+  void HoldCurrent() const override;
+  void ReleaseCurrent() const override;
+  const uint8_t* HostName() const { return hostName; }
 
   const char* Name() const { return name; }
   PA_VariableKind Kind() const { return kind; }
@@ -78,6 +91,17 @@ class VariantVar : public VariantAbstract {
   // says so), so the scope chooses the host's interprocess variables; the process variable of
   // the same name is never reached instead.
   uint8_t hostName[1 + kNameCapacity];
+  mutable bool capturedIsCurrent = false;
+  // While held: the value as first read since (read when first wanted).
+  mutable bool holding = false;
+  mutable bool held = false;
+  mutable PA_Variable heldValue{};
+  // While held, for a text or text array: each row's text size as the transfer asked it of the
+  // host, -1 where it did not; sized at construction, so that holding allocates nothing.
+  mutable std::vector<int32_t> heldCounts;
+  // The text size of element `element` (0 for a text variable), kept while held.
+  template <typename Count>
+  int32_t CountOnce(int32_t element, Count count) const;
 };
 
 template <typename Store>
@@ -93,4 +117,13 @@ bool VariantVar::AppendRows(PA_Variable& current, int64_t rowCount, Store store)
   for (int32_t index = present + 1; index <= wanted; ++index)
     store(index, static_cast<int64_t>(index - present - 1));
   return true;
+}
+
+template <typename Count>
+int32_t VariantVar::CountOnce(int32_t element, Count count) const {
+  const int64_t index = kind == kindText ? 0 : static_cast<int64_t>(element) - 1;
+  if (!holding || index < 0 || index >= static_cast<int64_t>(heldCounts.size())) return count();
+  int32_t& kept = heldCounts[static_cast<std::size_t>(index)];
+  if (kept < 0) kept = count();
+  return kept;
 }

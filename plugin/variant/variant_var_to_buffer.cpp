@@ -42,7 +42,10 @@ int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
       WriteRow(start, PA_GetRealVariable(current));
       break;
     case kindText:
-      whole(CopyIntoSlot(start, kTextSlot, [&](char* to) { return PA_GetTextVariable(current, to); }));
+      whole(CopyIntoSlot(start, kTextSlot, [&](char* to) {
+        return to == nullptr ? CountOnce(0, [&] { return PA_GetTextVariable(current, nullptr); })
+                             : PA_GetTextVariable(current, to);
+      }));
       break;
     case kindDate: {
       DayMonthYear date{0, 0, 0};
@@ -90,7 +93,10 @@ int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
       break;
     case kindArrayText:
       fill([&](int32_t i, char* row) {
-        whole(CopyIntoSlot(row, kTextSlot, [&](char* to) { return PA_GetTextInArray(current, i, to); }));
+        whole(CopyIntoSlot(row, kTextSlot, [&](char* to) {
+          return to == nullptr ? CountOnce(i, [&] { return PA_GetTextInArray(current, i, nullptr); })
+                               : PA_GetTextInArray(current, i, to);
+        }));
       });
       break;
     case kindArrayString:
@@ -126,9 +132,10 @@ int32_t VariantVar::StrLenOf(const PA_Variable& current, int64_t row) const {
   const int32_t element = static_cast<int32_t>(row + 1);
   switch (kind) {
     case kindText:
-      return SlotCount(PA_GetTextVariable(current, nullptr), kTextSlot);
+      return SlotCount(CountOnce(0, [&] { return PA_GetTextVariable(current, nullptr); }), kTextSlot);
     case kindArrayText:
-      return SlotCount(PA_GetTextInArray(current, element, nullptr), kTextSlot);
+      return SlotCount(CountOnce(element, [&] { return PA_GetTextInArray(current, element, nullptr); }),
+                       kTextSlot);
     case kindString: {
       char scratch[kStringSlot] = {0};
       PA_GetStringVariable(current, scratch);

@@ -369,6 +369,34 @@ TEST_P(GettingData, ANullColumnGivesMinusOneAndBadPointersMakeNoCall) {
   EXPECT_EQ(length, SQL_NULL_DATA);
 }
 
+// A program reads column after column into variables of one kind: each call leaves its variable
+// what the driver gave in that call, never what an earlier call into another variable left.
+TEST_P(GettingData, EachCallStoresOnlyWhatTheDriverGaveInIt) {
+  const std::string longType = Plain().ColumnType(SQL_LONGVARCHAR, 0);
+  Plain().Exec("CREATE TABLE t (v " + longType + ", w " + longType + ")");
+  Plain().Exec("INSERT INTO t VALUES ('" + std::string(300, 'q') + "', 'ab')");
+  SetVar("t1", host::TextValue(Host().Handles(), ""));
+  SetVar("t2", host::TextValue(Host().Handles(), "old"));
+  SetVar("s1", host::StringValue(""));
+  SetVar("s2", host::StringValue("old"));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, "SELECT v, w FROM t"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  int32_t length = -77;
+  EXPECT_EQ(GetData(stmt, 1, Ptr("t1"), &length), SQL_SUCCESS);
+  EXPECT_EQ(TextVar("t1"), std::string(300, 'q'));
+  // Read whole: the driver has nothing more and writes nothing.
+  EXPECT_EQ(GetData(stmt, 1, Ptr("t2"), &length), SQL_NO_DATA);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(TextVar("t2"), "");
+  EXPECT_EQ(GetData(stmt, 2, Ptr("s1"), &length), SQL_SUCCESS);
+  EXPECT_EQ(host::StringOf(Var("s1")), "ab");
+  EXPECT_EQ(GetData(stmt, 2, Ptr("s2"), &length), SQL_NO_DATA);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(host::StringOf(Var("s2")), "");
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+}
+
 TEST_P(GettingData, BinaryValuesArriveInPiecesOfTheBlobsSize) {
   Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARBINARY, 0) + ")");
   Plain().ExecWithBytes("INSERT INTO t VALUES (?)", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
