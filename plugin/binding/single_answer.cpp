@@ -1,6 +1,9 @@
 #include "binding/single_answer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "registry/environment.h"
 #include "registry/error_codes.h"
@@ -14,9 +17,11 @@ bool TakesAnswer(const BindBase& binding, AnswerForm form) {
 }
 
 SQLLEN AnswerRoom(const BindBase& binding) {
-  const SQLLEN slot = binding.ElementSize();
-  const SQLLEN whole = binding.BufferSize();
-  return slot > 0 && slot <= whole ? slot : whole;
+  const int64_t slot = binding.ElementSize();
+  const int64_t whole = binding.BufferSize();
+  const int64_t room = slot > 0 && slot <= whole ? slot : whole;
+  // SQLLEN is 32 bits in a 32-bit build, whose buffers are smaller than that anyway.
+  return static_cast<SQLLEN>(std::min<int64_t>(room, std::numeric_limits<SQLLEN>::max()));
 }
 
 int16_t DeliverNumber(BindBase& binding, int64_t number, OdbcInteger layout) {
