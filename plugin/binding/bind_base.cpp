@@ -144,7 +144,21 @@ bool BindBase::Allocate() {
   return !indicators_;
 }
 
+namespace {
+
+// The negative entries ODBC gives a meaning: the driver takes any other (a data-at-execution
+// length of a negative total, say) as something it is not, and reads its own buffers wrongly.
+bool IsOdbcLengthWord(SQLLEN entry) {
+  return entry >= 0 || entry == SQL_NULL_DATA || entry == SQL_DATA_AT_EXEC || entry == SQL_NTS ||
+         entry == SQL_DEFAULT_PARAM || entry == SQL_COLUMN_IGNORE ||
+         entry <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+}  // namespace
+
 int16_t BindBase::UpdateIndicator() {
+  if (!std::all_of(indicators_.get(), indicators_.get() + rowCount_, IsOdbcLengthWord))
+    return kTransferDoesNotFit;
   // SQL_NTS has the driver look for a NUL in the row, which only a string's slot is sure to hold:
   // a text fills its slot without one (and a shorter text leaves an earlier one's bytes behind
   // it). Any other row goes with the length the wrapper knows.

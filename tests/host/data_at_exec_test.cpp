@@ -12,6 +12,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 constexpr int32_t kHostFailure = 11007;
+constexpr int32_t kDoesNotFit = 11017;
 
 class DataAtExecution : public BindingCommands {
  protected:
@@ -134,6 +135,24 @@ TEST_P(DataAtExecution, APieceOfAnotherKindIsReadNoFurtherThanItsOwnBytes) {
   }
   EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_SUCCESS);
   EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"abcdef"}}));
+}
+
+TEST_P(DataAtExecution, AnIndicatorThatIsNoOdbcWordIsRefusedBeforeTheExecution) {
+  // A data-at-execution length of a negative total (-98) means nothing to ODBC: the SQLite driver
+  // took it for one and read past its own buffer at the next ParamData.
+  Plain().Exec("CREATE TABLE t (a " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  SetVar("text", host::TextValue(Host().Handles(), "abc"));
+  SetVar("length", host::LongintValue(LenDataAtExec(-2)));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, Ptr("text"), Ptr("length"), 20), SQL_SUCCESS);
+  Trace();
+  EXPECT_EQ(Execute(stmt), kDoesNotFit);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLExecute"));
+  // The same binding with a length ODBC knows runs.
+  SetVar("length", host::LongintValue(SQL_NTS));
+  EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"abc"}}));
 }
 
 TEST_P(DataAtExecution, APieceTheHostCannotGiveIsReportedAndNotSent) {
