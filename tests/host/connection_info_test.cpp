@@ -165,10 +165,13 @@ TEST_P(ConnectionInfo, FunctionFlagsFillTheHostArrayWhateverItsSize) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
                                               static_cast<SQLUSMALLINT>(c.function), expected)));
+#ifndef ZORVAN_IODBC
     if (c.function == SQL_API_ODBC3_ALL_FUNCTIONS) {
-      // SQL_API_SQLFREEENV (15) is the top bit of the first word: every driver manager has it.
+      // SQL_API_SQLFREEENV (15) is the top bit of the first word: unixODBC sets it for every
+      // driver (iODBC passes on the driver's own words, which may lack it).
       EXPECT_GT(expected[0], 0x7fff);
     }
+#endif
     SetVar("flags", host::NewArray(Host().Handles(), c.kind, c.elements));
     EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), c.function}, "flags"), SQL_SUCCESS);
     const PA_Variable flags = Var("flags");

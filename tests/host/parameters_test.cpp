@@ -250,7 +250,14 @@ TEST_P(Parameters, AnIndicatorAnnouncingMoreThanARowHoldsSendsThatRowAlone) {
   SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
   SQLSetStmtAttr(plain, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(2), 0);
   SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainIds, 0, nullptr);
-  SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1000, 0, slots, kSlot,
+#ifdef ZORVAN_IODBC
+  // iODBC hands an input binding to a driver call without a buffer length, so the driver cannot
+  // step to the second slot: bound input-output, as the plug-in binds it there.
+  constexpr SQLSMALLINT kSlotsDirection = SQL_PARAM_INPUT_OUTPUT;
+#else
+  constexpr SQLSMALLINT kSlotsDirection = SQL_PARAM_INPUT;
+#endif
+  SQLBindParameter(plain, 2, kSlotsDirection, SQL_C_CHAR, SQL_VARCHAR, 1000, 0, slots, kSlot,
                    lengths);
   SQLCHAR insert[] = "INSERT INTO r VALUES (?, ?)";
   const SQLRETURN expected = SQLExecDirect(plain, insert, SQL_NTS);
