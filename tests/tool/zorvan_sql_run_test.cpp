@@ -547,6 +547,40 @@ TEST_F(ZorvanSqlRun, TheBlockSizeIsTheNumberOfRowsEachFetchAsksFor) {
   }
 }
 
+// The SQLite driver reads no value of a row inside a block: text still comes in blocks, and only
+// the rows holding a value longer than its element are fetched again, alone.
+TEST_F(ZorvanSqlRun, TextComesInBlocksAndOnlyARowWithALongValueIsFetchedAgain) {
+  const fs::path config = Work() / "traced-text";
+  fs::create_directory(config);
+  const auto environment = TracedConfiguration(config, config / "text.db");
+  // Rows 10 and 1500 hold values longer than a string element (300 characters), row 1500 also
+  // one longer than a text element; after row 10 the column takes text elements.
+  const std::string script =
+      "create table s(n integer, w text, v varchar(5));\n"
+      "insert into s with recursive k(n) as (select 1 union all select n + 1 from k where n < 2500)\n"
+      "  select n, case n when 10 then printf('%.*c', 300, 'a') when 1500 then printf('%.*c', 20000, 'b')\n"
+      "    else 'w' || n end, case n when 1500 then printf('%.*c', 300, 'c') when 7 then NULL else 'v' end\n"
+      "  from k;\n"
+      "select n, w, v from s order by n;\n";
+  const Outcome run = Run({"--dsn", "Traced", "--csv", "--no-header", "--block-size", "1000"}, script,
+                          environment);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string expected;
+  for (int n = 1; n <= 2500; ++n) {
+    const std::string w = n == 10 ? std::string(300, 'a') : n == 1500 ? std::string(20000, 'b')
+                                                                    : "w" + std::to_string(n);
+    const std::string v = n == 1500 ? std::string(300, 'c') : n == 7 ? "" : "v";
+    expected += std::to_string(n) + "," + w + "," + v + "\r\n";
+  }
+  // Compared without printing 2 MB on failure.
+  EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, " << expected.size() << " expected";
+  const std::string traced = ReadAll(config / "trace.log");
+  // Three blocks, the end, and rows 10 and 1500 once more each.
+  EXPECT_EQ(host::TraceCount(traced, "SQLFetch") + host::TraceCount(traced, "SQLFetchScroll") +
+                host::TraceCount(traced, "SQLExtendedFetch"),
+            3 + 1 + 2);
+}
+
 // The driver manager traces every argument of a connect, the password among them: the private
 // configuration the tool uses keeps the trace off.
 TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {

@@ -61,6 +61,7 @@ bool StatementRunner::OnNewStatement(const std::string& what, ResultPrinter& pri
                       HandleKind::kConnection, connectionID_))
     return false;
   const int32_t statementID = alloc->Long(2);
+  fetcher_.PrepareStatement(statementID);
   auto call = session_.Call();
   call->AddLong(statementID);
   const int32_t selector = execute(*call);
