@@ -581,6 +581,16 @@ TEST_F(ZorvanSqlRun, TextComesInBlocksAndOnlyARowWithALongValueIsFetchedAgain) {
             3 + 1 + 2);
 }
 
+// SQLite keeps any text in a column declared a number, longer than the number's element: the
+// driver cannot move to its row within the block, which is fetched again from there.
+TEST_F(ZorvanSqlRun, ALongTextInANumberColumnIsReadWhole) {
+  const Outcome run = Run({"--csv", "--no-header", "-e",
+                           "create table i(n integer); insert into i values (1), (printf('%.*c', 300, 'x')), (3);"
+                           "select n from i"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1\r\n" + std::string(300, 'x') + "\r\n3\r\n");
+}
+
 // The driver manager traces every argument of a connect, the password among them: the private
 // configuration the tool uses keeps the trace off.
 TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {

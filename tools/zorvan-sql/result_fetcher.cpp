@@ -61,8 +61,8 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   }
   // Without positioned reads, a cut value's row is fetched again alone: character columns start
   // in string elements, which the driver fills less than text ones, and take text elements once
-  // a value outgrows them.
-  const bool scrolls = !unbound && character && !readsInBlocks_ && Scrolls(statementID);
+  // a value outgrows them. (The SQLite driver also gives a number column any text.)
+  const bool scrolls = !unbound && !readsInBlocks_ && Scrolls(statementID);
   if (scrolls)
     for (Bound& b : bound)
       if (b.kind == kindArrayText) b.kind = kindArrayString;
