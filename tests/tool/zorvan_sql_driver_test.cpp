@@ -8,7 +8,10 @@
 
 #include <sqlext.h>
 
+#include <random>
+
 #include "driver_fixture.h"
+#include "server_sources.h"
 #include "tool_process.h"
 
 namespace {
@@ -144,6 +147,49 @@ TEST_P(ZorvanSqlOnServer, CtrlCInASessionCancelsTheStatementAndTheSessionGoesOn)
   EXPECT_TRUE(session.WaitFor("still here\r\n(1 row)")) << session.Shown();
   session.Type("\\q\r");
   EXPECT_EQ(session.Finish(), 0) << session.Shown();
+}
+
+// MariaDB's driver cancels through a connection of the same user's own: a user allowed one
+// connection makes the cancel fail. The plug-in ends a failed command by running the program's
+// error handler; on the cancelling thread that would enter the host beside the main thread. The
+// tool must make no host call from there, and say that the statement may have run on.
+TEST_P(ZorvanSqlOnServer, ACancelTheDriverRefusesMakesNoHostCallFromTheCancellingThread) {
+  if (Name() != "MariaDB") GTEST_SKIP() << "only MariaDB's driver can be made to refuse a cancel";
+  std::random_device random;
+  const std::string user = "zsql_one_" + std::to_string(getpid());
+  const std::string password = "p" + std::to_string(random()) + std::to_string(random());
+  Plain().Exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY '" + password + "' WITH MAX_USER_CONNECTIONS 1");
+  struct DropUser {
+    PlainOdbc& plain;
+    std::string user;
+    ~DropUser() { plain.Exec("DROP USER IF EXISTS '" + user + "'@'%'"); }
+  } dropUser{Plain(), user};
+  // The user may use no database: the server's own, no data source's.
+  const std::string connect = "DRIVER=MariaDB;Server=127.0.0.1;Port=" + host::ReadServerState("MARIADB").port;
+  const std::string sleep = "SELECT SLEEP(3) AS zsql_refused";
+  const std::string err = (tool_.Work() / "err").string();
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open("/dev/null", O_WRONLY);
+  const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t tool = tool_.Spawn({"--connect", connect, "-u", user, "-e", sleep},
+                                 {{"ZORVAN_SQL_PASSWORD", password}}, in, out, errors);
+  close(in);
+  close(out);
+  close(errors);
+  const auto running = [&] {
+    const auto rows = Plain().Query("SELECT count(*) FROM information_schema.processlist WHERE user = '" +
+                                    user + "' AND info LIKE '%zsql_refused%'");
+    return rows.empty() ? -1 : std::stoi(rows[0][0]);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return running() == 1; })) << ReadAll(err);
+  kill(tool, SIGINT);
+  EXPECT_EQ(tool_test::ToolProcess::Wait(tool), 130);
+  const std::string shown = ReadAll(err);
+  EXPECT_NE(shown.find("cancelled: the statement \"" + sleep +
+                       "\" (the driver refused to cancel it: it may have run to its end)"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("cancelling thread"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
       rc = window.Run(*fetch, moved ? host::kODBC_SQLFetchScroll : host::kODBC_SQLFetch);
       if (window.Cancelled()) {
         progress_.Done();
-        session_.Errors() << session_.Location() << "cancelled: fetching rows after " << total
-                          << (total == 1 ? " row\n" : " rows\n");
+        window.Report(session_, "fetching rows after " + std::to_string(total) +
+                                    (total == 1 ? " row" : " rows"));
         ok = false;
         break;
       }
@@ -230,8 +230,8 @@ bool ResultFetcher::ScrollToCut(int32_t statementID, std::vector<Bound>& bound, 
       CancelWindow window(session_, statementID);
       rc = window.Run(*fetch, host::kODBC_SQLFetchScroll);
       if (window.Cancelled()) {
-        session_.Errors() << session_.Location() << "cancelled: fetching rows after " << before
-                          << (before == 1 ? " row\n" : " rows\n");
+        window.Report(session_, "fetching rows after " + std::to_string(before) +
+                                    (before == 1 ? " row" : " rows"));
         return false;
       }
     }
@@ -336,8 +336,7 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Val
       CancelWindow window(session_, statementID);
       rc = window.Run(*call, host::kODBC_SQLGetData);
       if (window.Cancelled()) {
-        session_.Errors() << session_.Location() << "cancelled: reading column "
-                          << b.column.name << '\n';
+        window.Report(session_, "reading column " + b.column.name);
         return false;
       }
     }
