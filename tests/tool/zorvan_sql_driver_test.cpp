@@ -83,8 +83,54 @@ TEST_P(ZorvanSqlOnDriver, DatesAndTimesShowAsTheDriverRendersThemAsText) {
     const Outcome run = Run({"--csv", "--no-header", "-e", c.select});
     EXPECT_EQ(run.status, 0) << c.select << ": " << run.err;
     EXPECT_EQ(run.out, std::string(c.shown) + "\r\n") << c.select;
+    // Their bytes are the driver's own text: no conversion to warn of.
+    if (Name() != "PostgreSQL") {
+      EXPECT_EQ(run.err, "") << c.select;
+    }
   }
   EXPECT_GT(ran, 0);
+}
+
+// psqlODBC gives a date or a timestamp only through its date structure, whatever C type is
+// asked for (bytes and wide characters are refused): what the structure cannot hold is lost.
+// A value shown unlike the server's own text comes with a warning; the other types show it.
+TEST_P(ZorvanSqlOnDriver, APostgreSQLDateTheDriverCannotRenderComesWithAWarning) {
+  if (Name() != "PostgreSQL") GTEST_SKIP() << "the other drivers give the value's text";
+  struct Case {
+    const char* value;
+    bool shownAsTheServerDoes;
+  };
+  const Case cases[] = {
+      {"DATE 'infinity'", false},
+      {"DATE '-infinity'", false},
+      {"DATE '0044-03-15 BC'", false},
+      {"TIMESTAMPTZ '2024-02-29 12:00:00+05:30'", false},
+      {"TIMESTAMP 'infinity'", false},
+      {"TIMESTAMP '-infinity'", false},
+      {"DATE '2024-02-29'", true},
+      {"TIMESTAMP '0044-03-15 12:00:00 BC'", true},
+      {"TIME '24:00:00'", true},
+      {"TIME '12:34:56.789'", true},
+      {"TIMETZ '12:00:00+05:30'", true},
+      {"INTERVAL '1 year 2 mons 3 days 04:05:06.5'", true},
+  };
+  const std::string warning = "warning: column v: the driver gives dates and timestamps only through its own conversion";
+  for (const Case& c : cases) {
+    const std::string server = Plain().Query(std::string("SELECT (") + c.value + ")::text")[0][0];
+    const Outcome run = Run({"--csv", "--no-header", "-e", std::string("SELECT ") + c.value + " AS v"});
+    EXPECT_EQ(run.status, 0) << c.value << ": " << run.err;
+    if (c.shownAsTheServerDoes) {
+      EXPECT_EQ(run.out, server + "\r\n") << c.value;
+    } else if (run.out != server + "\r\n") {
+      EXPECT_NE(run.err.find(warning), std::string::npos) << c.value << " shown as " << run.out << run.err;
+    }
+  }
+  // Once a connection.
+  const Outcome two = Run({"--csv", "-e", "SELECT DATE 'infinity' AS v, TIMESTAMPTZ 'infinity' AS w",
+                           "-e", "SELECT DATE 'infinity' AS v"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.err.find(warning), std::string::npos) << two.err;
+  EXPECT_EQ(two.err.find("warning", two.err.find(warning) + 1), std::string::npos) << two.err;
 }
 
 // How many statements the server runs on the test's database that hold `marker` in their text,

@@ -347,6 +347,16 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Val
     if (rc == SQL_ERROR && b.asBytes && whole.empty()) {
       session_.DropPending();
       b.asBytes = false;
+      // psqlODBC's characters go through its date structure: PostgreSQL's infinity, a date's
+      // era and a timestamp's zone do not survive it, and no option or C type gives the
+      // server's text instead. Said once a connection.
+      if (!conversionWarned_ && IsDateOrTimestampType(b.column.sqlType)) {
+        conversionWarned_ = true;
+        session_.Errors() << session_.Location() << "warning: column " << b.column.name
+                          << ": the driver gives dates and timestamps only through its own conversion, "
+                             "which may lose an infinite value, a date's era and a time zone "
+                             "(a cast to text shows the data source's own)\n";
+      }
       continue;
     }
     if (!report && !SQL_SUCCEEDED(rc)) return false;

@@ -83,6 +83,7 @@ class ResultFetcher {
   int64_t maxValueBytes_ = 0;
   bool readsInBlocks_ = false;
   bool cutWarned_ = false;
+  bool conversionWarned_ = false;  // of a connection
 };
 
 // Bytes as the tool shows binary values on every driver: \x and two lowercase hex digits a byte.
