@@ -562,7 +562,8 @@ TEST_F(ZorvanSqlRun, TextComesInBlocksAndOnlyARowWithALongValueIsFetchedAgain) {
       "    else 'w' || n end, case n when 1500 then printf('%.*c', 300, 'c') when 7 then NULL else 'v' end\n"
       "  from k;\n"
       "select n, w, v from s order by n;\n";
-  const Outcome run = Run({"--dsn", "Traced", "--csv", "--no-header", "--block-size", "1000"}, script,
+  // Blocks of 500 rows: two text columns' elements still fit 16 MiB a block.
+  const Outcome run = Run({"--dsn", "Traced", "--csv", "--no-header", "--block-size", "500"}, script,
                           environment);
   EXPECT_EQ(run.status, 0) << run.err;
   std::string expected;
@@ -575,10 +576,20 @@ TEST_F(ZorvanSqlRun, TextComesInBlocksAndOnlyARowWithALongValueIsFetchedAgain) {
   // Compared without printing 2 MB on failure.
   EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, " << expected.size() << " expected";
   const std::string traced = ReadAll(config / "trace.log");
-  // Three blocks, the end, and rows 10 and 1500 once more each.
+  // Five blocks and the end; the first and third blocks again, as a column outgrew its string
+  // elements in each; and row 1500 alone, its value longer than a text element.
   EXPECT_EQ(host::TraceCount(traced, "SQLFetch") + host::TraceCount(traced, "SQLFetchScroll") +
                 host::TraceCount(traced, "SQLExtendedFetch"),
-            3 + 1 + 2);
+            5 + 1 + 2 + 1);
+}
+
+// A value read again whole is counted once in what the host replaced (U+0110's UTF-8 bytes
+// hold 0x90, which Windows-1252 lacks), however its first bytes came in the block.
+TEST_F(ZorvanSqlRun, WhatTheHostReplacedInALongValueIsCountedOnce) {
+  const Outcome run = Run({"--charset", "classic", "--csv", "--no-header", "-e",
+                           "select replace(printf('%.*c', 200, 'x'), 'x', char(272)) as a"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "warning: the host replaced 200 characters that its Mac Roman cannot hold with '?'\n");
 }
 
 // SQLite keeps any text in a column declared a number, longer than the number's element: the

@@ -94,9 +94,16 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   int64_t total = 0;
   bool ok = true;
   bool complete = false;
-  // Whether the cursor stands elsewhere than after the last block: a row was fetched again.
+  // Whether the cursor stands elsewhere than after the last block: a block or a row was
+  // fetched again.
   bool moved = false;
   for (;;) {
+    if (moved && total >= INT32_MAX) {
+      session_.Errors() << session_.Location() << "error: fetching rows after " << total
+                        << " rows: the driver cannot be asked for a row beyond the 2147483647th\n";
+      ok = false;
+      break;
+    }
     auto fetch = session_.Call();
     fetch->AddLong(statementID);
     if (moved) {
@@ -136,6 +143,16 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
     for (std::size_t i = 0; ok && fetched == 1 && i < bound.size(); ++i)
       if (bound[i].kind == 0)
         ok = ReadWhole(statementID, static_cast<int32_t>(i + 1), bound[i], &block[0][i]);
+    bool grown = false;
+    ok = ok && (!scrolls || rows == 1 || Grow(statementID, bound, cut, &rows, &grown));
+    if (ok && grown) {
+      // The same block again, with text elements where string ones were cut: what the first
+      // fetch replaced is not counted.
+      ForgetReplacementsSince(replaced);
+      EmptyArrays(bound);
+      moved = true;
+      continue;
+    }
     if (ok && !cut.empty()) {
       if (scrolls && rows > 1) {
         ok = ScrollToCut(statementID, bound, total, rows, cut, &block);
@@ -144,31 +161,12 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
         ok = ReadCut(statementID, bound, fetched, cut, &block);
       }
     }
-    if (ok && moved) {
-      // A column that a value outgrew takes text elements from the next block on.
-      bool grown = false;
-      for (const auto& [row, column] : cut)
-        if (bound[column].kind == kindArrayString) {
-          bound[column].kind = kindArrayText;
-          grown = true;
-          ok = ok && BindColumn(statementID, bound, column, rows);
-        }
-      if (grown) rows = std::min(rows, BlockRows(bound));
-      variables.Set(kRowArraySize, host::LongintValue(rows));
-      ok = ok && SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize);
-    }
     if (!ok) break;
     printer.Rows(block);
     EmptyArrays(bound);
     total += fetched;
     progress_.Rows(total);
     if (StopRequested()) {
-      ok = false;
-      break;
-    }
-    if (moved && total >= INT32_MAX) {
-      session_.Errors() << session_.Location() << "error: fetching rows after " << total
-                        << " rows: the driver cannot be asked for a row beyond the 2147483647th\n";
       ok = false;
       break;
     }
@@ -200,6 +198,21 @@ bool ResultFetcher::Scrolls(int32_t statementID) {
   const bool answered = SQL_SUCCEEDED(call->Run(host::kODBC_SQLGetStmtAttr));
   session_.DropPending();
   return answered && host::LongintOf(variables.Get(kCursorType)) == SQL_CURSOR_STATIC;
+}
+
+bool ResultFetcher::Grow(int32_t statementID, std::vector<Bound>& bound,
+                         const std::vector<std::pair<int32_t, std::size_t>>& cut, int32_t* rows,
+                         bool* grown) {
+  for (const auto& [row, column] : cut)
+    if (bound[column].kind == kindArrayString) {
+      bound[column].kind = kindArrayText;
+      *grown = true;
+      if (!BindColumn(statementID, bound, column, *rows)) return false;
+    }
+  if (!*grown) return true;
+  *rows = std::min(*rows, BlockRows(bound));
+  session_.Host().Variables().Set(kRowArraySize, host::LongintValue(*rows));
+  return SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize);
 }
 
 bool ResultFetcher::ScrollToCut(int32_t statementID, std::vector<Bound>& bound, int64_t before,
@@ -244,7 +257,8 @@ bool ResultFetcher::ScrollToCut(int32_t statementID, std::vector<Bound>& bound, 
         return false;
   }
   EmptyArrays(bound);
-  return true;
+  variables.Set(kRowArraySize, host::LongintValue(rows));
+  return SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize);
 }
 
 bool ResultFetcher::ReadsPositionedRow(int32_t statementID, int32_t row, const std::string& expected) {

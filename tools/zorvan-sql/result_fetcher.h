@@ -64,8 +64,13 @@ class ResultFetcher {
                             std::vector<std::pair<int32_t, std::size_t>>* cut);
   // Whether the statement's cursor is static: its rows may be fetched again.
   bool Scrolls(int32_t statementID);
+  // Binds the columns that hold a value cut in a string element to text elements, and fits the
+  // block's rows to them; `grown` says whether any was. False when a command failed (reported).
+  bool Grow(int32_t statementID, std::vector<Bound>& bound,
+            const std::vector<std::pair<int32_t, std::size_t>>& cut, int32_t* rows, bool* grown);
   // Reads the cut values of the block again whole, each row fetched alone again, `before` rows
-  // of the result before the block; false when a command failed or was cancelled (reported).
+  // of the result before the block, then sets the row array size back to `rows`; false when a
+  // command failed or was cancelled (reported).
   bool ScrollToCut(int32_t statementID, std::vector<Bound>& bound, int64_t before, int32_t rows,
                    const std::vector<std::pair<int32_t, std::size_t>>& cut, std::vector<Row>* block);
   // Reads the cut values again whole; false when a command failed (reported).
