@@ -22,6 +22,7 @@ std::string IndicatorsOf(std::size_t column) { return "zsql_null_" + std::to_str
 const char* const kRowsFetched = "zsql_rows_fetched";
 const char* const kRowArraySize = "zsql_row_array_size";
 const char* const kPiece = "zsql_piece";
+const char* const kCursorType = "zsql_cursor_type";
 
 // A string element's bytes, its length byte included: the 255 characters a driver's string slot
 // holds.
@@ -178,7 +179,6 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
 
 void ResultFetcher::PrepareStatement(int32_t statementID) {
   if (readsInBlocks_) return;
-  const char* const kCursorType = "zsql_cursor_type";
   session_.Host().Variables().Set(kCursorType, host::LongintValue(SQL_CURSOR_STATIC));
   // Quietly: without one, results with character columns come a row at a time.
   SetAttribute(statementID, SQL_ATTR_CURSOR_TYPE, kCursorType, false);
@@ -186,7 +186,6 @@ void ResultFetcher::PrepareStatement(int32_t statementID) {
 }
 
 bool ResultFetcher::Scrolls(int32_t statementID) {
-  const char* const kCursorType = "zsql_cursor_type";
   auto& variables = session_.Host().Variables();
   variables.Set(kCursorType, host::LongintValue(0));
   auto target = session_.PointerTo(kCursorType);
