@@ -48,6 +48,11 @@ int32_t CommandCall::Run(int32_t selector) {
   return result_;
 }
 
+int32_t CommandCall::RunFromAnotherThread(int32_t selector) {
+  result_ = host_.InvokeFromAnotherThread(selector, entries_.empty() ? nullptr : entries_.data());
+  return result_;
+}
+
 int32_t CommandCall::Long(int index) const {
   int32_t value;
   std::memcpy(&value, Entry(index), sizeof value);

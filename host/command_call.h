@@ -30,6 +30,8 @@ class CommandCall {
 
   // Calls the command; returns the result slot, kResultNotWritten when the command wrote none.
   int32_t Run(int32_t selector);
+  // The same from another thread than the host's (see EmulatedHost::InvokeFromAnotherThread).
+  int32_t RunFromAnotherThread(int32_t selector);
   int32_t Result() const { return result_; }
 
   int32_t Long(int index) const;

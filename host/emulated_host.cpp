@@ -17,6 +17,8 @@ namespace host {
 namespace {
 
 EmulatedHost* gCurrent = nullptr;
+// Set on a thread while it is inside InvokeFromAnotherThread.
+thread_local bool tAnotherThread = false;
 bool gInPlugin = false;
 
 // Marks whose code runs now, the plug-in's or the host's, until it goes out of scope.
@@ -72,6 +74,11 @@ EmulatedHost& EmulatedHost::Current() {
 
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   if (gCurrent == nullptr || block == nullptr) return;
+  if (tAnotherThread) {
+    ++gCurrent->callbacksFromAnotherThread_;
+    block->error = kHostError;
+    return;
+  }
   const Side host(false);
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
   if (gCurrent->throwCountdown_ != 0 && IsMemoryRequest(selector, *block) &&
@@ -149,6 +156,15 @@ int32_t EmulatedHost::Invoke(int32_t selector, void** parameters) {
   if (serviceFailures_.size() != failures)
     throw std::runtime_error("a host service failed during command " + std::to_string(selector) +
                              ": " + serviceFailures_.back());
+  return result;
+}
+
+int32_t EmulatedHost::InvokeFromAnotherThread(int32_t selector, void** parameters) {
+  int32_t result = kResultNotWritten;
+  if (entry_ == nullptr) return result;
+  tAnotherThread = true;
+  entry_(selector, parameters, nullptr, &result);
+  tAnotherThread = false;
   return result;
 }
 

@@ -3,6 +3,7 @@
 // callbacks. Services live in their own files and register the selectors they answer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +56,12 @@ class EmulatedHost {
   intptr_t Initialise(int32_t selector = -1);
   // Calls the entry point with a parameter list; returns the result slot afterwards.
   int32_t Invoke(int32_t selector, void** parameters);
+  // The same from a thread other than the one that runs the host's commands, while a command may
+  // be running there: for the one call ODBC allows so, a cancel. The host serves one thread: this
+  // call touches none of its bookkeeping, and every callback the plug-in makes during it is
+  // refused with the host's error, and counted.
+  int32_t InvokeFromAnotherThread(int32_t selector, void** parameters);
+  std::size_t CallbacksFromAnotherThread() const { return callbacksFromAnotherThread_.load(); }
 
   void Register(int32_t selector, ServiceHandler handler);
   // The service that answers a selector now (empty for none), for tests that wrap it.
@@ -143,6 +150,7 @@ class EmulatedHost {
   const ServiceHandler* Slot(int32_t selector) const;
   std::vector<ServiceHandler> services_ = std::vector<ServiceHandler>(kServiceSlots);
   std::vector<std::string> alerts_;
+  std::atomic<std::size_t> callbacksFromAnotherThread_{0};
   std::vector<int32_t> calls_;
   std::vector<int32_t> unknown_;
   std::vector<std::string> serviceFailures_;

@@ -8,7 +8,10 @@
 
 #include <sqlext.h>
 
+#include <random>
+
 #include "driver_fixture.h"
+#include "server_sources.h"
 #include "tool_process.h"
 
 namespace {
@@ -80,8 +83,54 @@ TEST_P(ZorvanSqlOnDriver, DatesAndTimesShowAsTheDriverRendersThemAsText) {
     const Outcome run = Run({"--csv", "--no-header", "-e", c.select});
     EXPECT_EQ(run.status, 0) << c.select << ": " << run.err;
     EXPECT_EQ(run.out, std::string(c.shown) + "\r\n") << c.select;
+    // Their bytes are the driver's own text: no conversion to warn of.
+    if (Name() != "PostgreSQL") {
+      EXPECT_EQ(run.err, "") << c.select;
+    }
   }
   EXPECT_GT(ran, 0);
+}
+
+// psqlODBC gives a date or a timestamp only through its date structure, whatever C type is
+// asked for (bytes and wide characters are refused): what the structure cannot hold is lost.
+// A value shown unlike the server's own text comes with a warning; the other types show it.
+TEST_P(ZorvanSqlOnDriver, APostgreSQLDateTheDriverCannotRenderComesWithAWarning) {
+  if (Name() != "PostgreSQL") GTEST_SKIP() << "the other drivers give the value's text";
+  struct Case {
+    const char* value;
+    bool shownAsTheServerDoes;
+  };
+  const Case cases[] = {
+      {"DATE 'infinity'", false},
+      {"DATE '-infinity'", false},
+      {"DATE '0044-03-15 BC'", false},
+      {"TIMESTAMPTZ '2024-02-29 12:00:00+05:30'", false},
+      {"TIMESTAMP 'infinity'", false},
+      {"TIMESTAMP '-infinity'", false},
+      {"DATE '2024-02-29'", true},
+      {"TIMESTAMP '0044-03-15 12:00:00 BC'", true},
+      {"TIME '24:00:00'", true},
+      {"TIME '12:34:56.789'", true},
+      {"TIMETZ '12:00:00+05:30'", true},
+      {"INTERVAL '1 year 2 mons 3 days 04:05:06.5'", true},
+  };
+  const std::string warning = "warning: column v: the driver gives dates and timestamps only through its own conversion";
+  for (const Case& c : cases) {
+    const std::string server = Plain().Query(std::string("SELECT (") + c.value + ")::text")[0][0];
+    const Outcome run = Run({"--csv", "--no-header", "-e", std::string("SELECT ") + c.value + " AS v"});
+    EXPECT_EQ(run.status, 0) << c.value << ": " << run.err;
+    if (c.shownAsTheServerDoes) {
+      EXPECT_EQ(run.out, server + "\r\n") << c.value;
+    } else if (run.out != server + "\r\n") {
+      EXPECT_NE(run.err.find(warning), std::string::npos) << c.value << " shown as " << run.out << run.err;
+    }
+  }
+  // Once a connection.
+  const Outcome two = Run({"--csv", "-e", "SELECT DATE 'infinity' AS v, TIMESTAMPTZ 'infinity' AS w",
+                           "-e", "SELECT DATE 'infinity' AS v"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.err.find(warning), std::string::npos) << two.err;
+  EXPECT_EQ(two.err.find("warning", two.err.find(warning) + 1), std::string::npos) << two.err;
 }
 
 // How many statements the server runs on the test's database that hold `marker` in their text,
@@ -144,6 +193,49 @@ TEST_P(ZorvanSqlOnServer, CtrlCInASessionCancelsTheStatementAndTheSessionGoesOn)
   EXPECT_TRUE(session.WaitFor("still here\r\n(1 row)")) << session.Shown();
   session.Type("\\q\r");
   EXPECT_EQ(session.Finish(), 0) << session.Shown();
+}
+
+// MariaDB's driver cancels through a connection of the same user's own: a user allowed one
+// connection makes the cancel fail. The plug-in ends a failed command by running the program's
+// error handler; on the cancelling thread that would enter the host beside the main thread. The
+// tool must make no host call from there, and say that the statement may have run on.
+TEST_P(ZorvanSqlOnServer, ACancelTheDriverRefusesMakesNoHostCallFromTheCancellingThread) {
+  if (Name() != "MariaDB") GTEST_SKIP() << "only MariaDB's driver can be made to refuse a cancel";
+  std::random_device random;
+  const std::string user = "zsql_one_" + std::to_string(getpid());
+  const std::string password = "p" + std::to_string(random()) + std::to_string(random());
+  Plain().Exec("CREATE USER '" + user + "'@'%' IDENTIFIED BY '" + password + "' WITH MAX_USER_CONNECTIONS 1");
+  struct DropUser {
+    PlainOdbc& plain;
+    std::string user;
+    ~DropUser() { plain.Exec("DROP USER IF EXISTS '" + user + "'@'%'"); }
+  } dropUser{Plain(), user};
+  // The user may use no database: the server's own, no data source's.
+  const std::string connect = "DRIVER=MariaDB;Server=127.0.0.1;Port=" + host::ReadServerState("MARIADB").port;
+  const std::string sleep = "SELECT SLEEP(3) AS zsql_refused";
+  const std::string err = (tool_.Work() / "err").string();
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open("/dev/null", O_WRONLY);
+  const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t tool = tool_.Spawn({"--connect", connect, "-u", user, "-e", sleep},
+                                 {{"ZORVAN_SQL_PASSWORD", password}}, in, out, errors);
+  close(in);
+  close(out);
+  close(errors);
+  const auto running = [&] {
+    const auto rows = Plain().Query("SELECT count(*) FROM information_schema.processlist WHERE user = '" +
+                                    user + "' AND info LIKE '%zsql_refused%'");
+    return rows.empty() ? -1 : std::stoi(rows[0][0]);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return running() == 1; })) << ReadAll(err);
+  kill(tool, SIGINT);
+  EXPECT_EQ(tool_test::ToolProcess::Wait(tool), 130);
+  const std::string shown = ReadAll(err);
+  EXPECT_NE(shown.find("cancelled: the statement \"" + sleep +
+                       "\" (the driver refused to cancel it: it may have run to its end)"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("cancelling thread"), std::string::npos) << shown;
 }
 
 }  // namespace

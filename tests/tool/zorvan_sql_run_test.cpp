@@ -547,6 +547,61 @@ TEST_F(ZorvanSqlRun, TheBlockSizeIsTheNumberOfRowsEachFetchAsksFor) {
   }
 }
 
+// The SQLite driver reads no value of a row inside a block: text still comes in blocks, and only
+// the rows holding a value longer than its element are fetched again, alone.
+TEST_F(ZorvanSqlRun, TextComesInBlocksAndOnlyARowWithALongValueIsFetchedAgain) {
+  const fs::path config = Work() / "traced-text";
+  fs::create_directory(config);
+  const auto environment = TracedConfiguration(config, config / "text.db");
+  // Rows 10 and 1500 hold values longer than a string element (300 characters), row 1500 also
+  // one longer than a text element; after row 10 the column takes text elements.
+  const std::string script =
+      "create table s(n integer, w text, v varchar(5));\n"
+      "insert into s with recursive k(n) as (select 1 union all select n + 1 from k where n < 2500)\n"
+      "  select n, case n when 10 then printf('%.*c', 300, 'a') when 1500 then printf('%.*c', 20000, 'b')\n"
+      "    else 'w' || n end, case n when 1500 then printf('%.*c', 300, 'c') when 7 then NULL else 'v' end\n"
+      "  from k;\n"
+      "select n, w, v from s order by n;\n";
+  // Blocks of 500 rows: two text columns' elements still fit 16 MiB a block.
+  const Outcome run = Run({"--dsn", "Traced", "--csv", "--no-header", "--block-size", "500"}, script,
+                          environment);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string expected;
+  for (int n = 1; n <= 2500; ++n) {
+    const std::string w = n == 10 ? std::string(300, 'a') : n == 1500 ? std::string(20000, 'b')
+                                                                    : "w" + std::to_string(n);
+    const std::string v = n == 1500 ? std::string(300, 'c') : n == 7 ? "" : "v";
+    expected += std::to_string(n) + "," + w + "," + v + "\r\n";
+  }
+  // Compared without printing 2 MB on failure.
+  EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, " << expected.size() << " expected";
+  const std::string traced = ReadAll(config / "trace.log");
+  // Five blocks and the end; the first and third blocks again, as a column outgrew its string
+  // elements in each; and row 1500 alone, its value longer than a text element.
+  EXPECT_EQ(host::TraceCount(traced, "SQLFetch") + host::TraceCount(traced, "SQLFetchScroll") +
+                host::TraceCount(traced, "SQLExtendedFetch"),
+            5 + 1 + 2 + 1);
+}
+
+// A value read again whole is counted once in what the host replaced (U+0110's UTF-8 bytes
+// hold 0x90, which Windows-1252 lacks), however its first bytes came in the block.
+TEST_F(ZorvanSqlRun, WhatTheHostReplacedInALongValueIsCountedOnce) {
+  const Outcome run = Run({"--charset", "classic", "--csv", "--no-header", "-e",
+                           "select replace(printf('%.*c', 200, 'x'), 'x', char(272)) as a"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "warning: the host replaced 200 characters that its Mac Roman cannot hold with '?'\n");
+}
+
+// SQLite keeps any text in a column declared a number, longer than the number's element: the
+// driver cannot move to its row within the block, which is fetched again from there.
+TEST_F(ZorvanSqlRun, ALongTextInANumberColumnIsReadWhole) {
+  const Outcome run = Run({"--csv", "--no-header", "-e",
+                           "create table i(n integer); insert into i values (1), (printf('%.*c', 300, 'x')), (3);"
+                           "select n from i"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1\r\n" + std::string(300, 'x') + "\r\n3\r\n");
+}
+
 // The driver manager traces every argument of a connect, the password among them: the private
 // configuration the tool uses keeps the trace off.
 TEST(OdbcSandboxWithoutTrace, TheDriverManagerWritesNoTrace) {

@@ -82,6 +82,10 @@ bool IsDateTimeType(int32_t sqlType) {
   }
 }
 
+bool IsDateOrTimestampType(int32_t sqlType) {
+  return IsDateTimeType(sqlType) && sqlType != SQL_TYPE_TIME && sqlType != SQL_TIME;
+}
+
 bool IsBoundedText(int32_t sqlType) { return CharactersOf(sqlType, 1) > 0; }
 
 bool IsNumericType(int32_t sqlType) {

@@ -22,8 +22,10 @@ int32_t ArrayKindFor(int32_t sqlType, int32_t columnSize);
 bool IsBinaryType(int32_t sqlType);
 // Dates, times and timestamps are read the same way, their bytes shown as they come: what the
 // driver holds as the value's text. Its character rendering goes through a date structure in
-// psqlODBC, which turns infinity into 0000-00-00 and drops eras and zones.
+// psqlODBC, which turns infinity into 0000-00-00 and drops a date's era and a timestamp's zone.
 bool IsDateTimeType(int32_t sqlType);
+// Dates and timestamps, the types whose values psqlODBC's structures can change.
+bool IsDateOrTimestampType(int32_t sqlType);
 // Whether the type's text rendering is bounded by its kind (numbers, dates, times): it always
 // fits its element.
 bool IsBoundedText(int32_t sqlType);

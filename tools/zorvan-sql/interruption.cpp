@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sqlext.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -25,6 +27,7 @@ std::mutex sLock;  // guards what follows
 std::vector<std::string> sFolders;
 host::CommandCall* sCancel = nullptr;  // the open window's cancel call
 bool sCancelSent = false;
+int32_t sCancelResult = 0;  // what the cancel answered
 
 sigset_t Watched() {
   sigset_t set;
@@ -54,7 +57,7 @@ void Watch() {
       std::lock_guard<std::mutex> lock(sLock);
       if (sCancel != nullptr && !sCancelSent) {
         sCancelSent = true;
-        sCancel->Run(host::kODBC_SQLCancel);
+        sCancelResult = sCancel->RunFromAnotherThread(host::kODBC_SQLCancel);
       }
     }
     const char byte = 1;
@@ -118,6 +121,17 @@ int32_t CancelWindow::Run(host::CommandCall& call, int32_t selector) {
 bool CancelWindow::Cancelled() const {
   std::lock_guard<std::mutex> lock(sLock);
   return sCancelSent || Interrupted();
+}
+
+bool CancelWindow::CancelRefused() const {
+  std::lock_guard<std::mutex> lock(sLock);
+  return sCancelSent && sCancelResult != SQL_SUCCESS && sCancelResult != SQL_SUCCESS_WITH_INFO;
+}
+
+void CancelWindow::Report(PluginSession& session, const std::string& what) const {
+  session.Errors() << session.Location() << "cancelled: " << what;
+  if (CancelRefused()) session.Errors() << " (the driver refused to cancel it: it may have run to its end)";
+  session.Errors() << '\n';
 }
 
 }  // namespace zorvan_sql

@@ -39,14 +39,20 @@ void ForgetOnExit(const std::string& folder);
 //
 // Why this is safe although the host otherwise calls the plug-in from one thread at a time:
 // ODBC lets SQLCancel be called from another thread while a function runs on the statement,
-// which is what it is for. On its way there the plug-in reads the cancel call's own parameters,
-// looks the ID up in its registry, which only allocating and freeing statements change (never
-// done while a window is open: the window closes before the main thread makes its next call),
-// and reports the result through its pending-error slot, which the waiting command leaves empty
-// while the driver runs. The session's error handler keeps no state of its own for ODBC errors.
-// Opening and closing take the watcher's lock, so a cancel never starts outside the window nor
-// outlives it. A command during which a cancel was sent counts as cancelled whatever it
-// answers: a cancel that lands at its very start or end cannot make a failure pass for success.
+// which is what it is for. On its way there the plug-in reads the cancel call's own parameters
+// and looks the ID up in its registry, which only allocating and freeing statements change
+// (never done while a window is open: the window closes before the main thread makes its next
+// call). It ends as every command does: it empties the pending-error slot, and on a failure it
+// would run the program's error handler, which calls the host. The tool sets no error handler
+// (PluginSession reads a plug-in error from the result and the alert), and the plug-in raises
+// no error of its own on that path, so a cancel, whatever the driver answers, makes no host
+// call: the host's bridge is never entered from two threads (the emulated host refuses and
+// counts any callback made from the cancelling thread, which PluginSession::HostRulesKept
+// reports). The emptied slot can only lose an error of the command that was cancelled, which
+// counts as cancelled whatever it answers. Opening and closing take the watcher's lock, so a
+// cancel never starts outside the window nor outlives it; a command during which a cancel was
+// sent counts as cancelled, so a cancel that lands at its very start or end cannot make a
+// failure pass for success.
 class CancelWindow {
  public:
   CancelWindow(PluginSession& session, int32_t statementID);
@@ -58,6 +64,10 @@ class CancelWindow {
   int32_t Run(host::CommandCall& call, int32_t selector);
   // Whether the watcher cancelled the command, or a signal is pending at the window's close.
   bool Cancelled() const;
+  // Whether the watcher's cancel was sent and the driver refused it.
+  bool CancelRefused() const;
+  // Reports the cancelled command, `what`, with the driver's refusal if it refused.
+  void Report(PluginSession& session, const std::string& what) const;
 
  private:
   std::unique_ptr<host::CommandCall> cancel_;

@@ -5,14 +5,14 @@
 #include <stdexcept>
 
 #include "command_numbers.h"
-#include "method_registry.h"
 #include "values.h"
 #include "variable_store.h"
 
 namespace zorvan_sql {
 namespace {
 
-const char* const kErrorMethod = "ZorvanSqlError";
+// The plug-in's own error codes; a command's result is one when the plug-in raised it.
+bool IsPluginError(int32_t result) { return result >= 11000 && result < 12000; }
 
 }  // namespace
 
@@ -27,18 +27,9 @@ PluginSession::PluginSession(const std::string& modulePath, std::ostream& errors
   if (!host_.Load(modulePath))
     throw std::runtime_error("cannot load " + modulePath + ": " + host_.LoadError());
   host_.Initialise(-1);
-  // The plug-in runs the handler inside the failing command: plug-in errors arrive with their
-  // message, ODBC errors with an empty one (their diagnostics stay with the handle).
-  host_.Methods().Add(kErrorMethod, [this](const std::vector<PA_Variable>& parameters) {
-    if (parameters.size() == 2 && !host::StringOf(parameters[1]).empty()) {
-      pluginCode_ = host::LongintOf(parameters[0]);
-      pluginMessage_ = host::StringOf(parameters[1]);
-    }
-    return host::UndefinedValue();
-  });
-  auto call = Call();
-  call->AddString(kErrorMethod);
-  call->Run(host::kODBC_SetErrorHandler);
+  // No error handler is set: the plug-in would run it inside a failing ODBC_SQLCancel, on the
+  // thread that cancels (see CancelWindow). A plug-in error comes as the command's result, and
+  // its message as the alert the plug-in shows when no handler is set.
 }
 
 std::unique_ptr<host::PointerParameter> PluginSession::PointerTo(const std::string& name) {
@@ -48,20 +39,17 @@ std::unique_ptr<host::PointerParameter> PluginSession::PointerTo(const std::stri
 
 bool PluginSession::Check(int32_t result, const std::string& what, HandleKind kind, int32_t id,
                           bool showWarnings) {
-  const int32_t pluginCode = pluginCode_;
-  const std::string pluginMessage = pluginMessage_;
-  pluginCode_ = 0;
-  pluginMessage_.clear();
+  const int32_t pluginCode = IsPluginError(result) ? result : 0;
+  // The alert of the command's error is the last one shown.
+  const std::string pluginMessage = pluginCode != 0 && !host_.Alerts().empty() ? host_.Alerts().back() : "";
+  DropPending();
   switch (result) {
     case SQL_SUCCESS:
     case SQL_NO_DATA:
-      // A plug-in error is reported as the result; one the handler saw without it is still one.
-      if (pluginCode == 0) return true;
-      break;
+      return true;
     case SQL_SUCCESS_WITH_INFO:
       if (showWarnings) Diagnostics(kind, id, "warning", location_);
-      if (pluginCode == 0) return true;
-      break;
+      return true;
     default:
       break;
   }
@@ -79,9 +67,12 @@ bool PluginSession::Check(int32_t result, const std::string& what, HandleKind ki
 bool PluginSession::HostRulesKept() {
   const auto stale = host_.Handles().StaleUses();
   const auto locked = host_.Handles().LockedCount();
+  const auto elsewhere = host_.CallbacksFromAnotherThread();
   if (stale != 0) errors_ << "error: the plug-in made " << stale << " requests on released handles\n";
   if (locked != 0) errors_ << "error: the plug-in left " << locked << " blocks locked\n";
-  return stale == 0 && locked == 0;
+  if (elsewhere != 0)
+    errors_ << "error: the plug-in called the host " << elsewhere << " times from the cancelling thread\n";
+  return stale == 0 && locked == 0 && elsewhere == 0;
 }
 
 void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix,
@@ -102,8 +93,7 @@ void PluginSession::Diagnostics(HandleKind kind, int32_t id, const char* prefix,
     lead.clear();
   }
   // Reading the diagnostics is no failure of the command they belong to.
-  pluginCode_ = 0;
-  pluginMessage_.clear();
+  DropPending();
 }
 
 }  // namespace zorvan_sql

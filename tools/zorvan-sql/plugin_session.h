@@ -42,11 +42,8 @@ class PluginSession {
   // Whether the plug-in kept to the host's rules for handles all along (no request on a
   // released handle, no block left locked); writes what it broke when it did not.
   bool HostRulesKept();
-  // Forgets a plug-in error of the last command, for a command whose failure is an answer.
-  void DropPending() {
-    pluginCode_ = 0;
-    pluginMessage_.clear();
-  }
+  // Forgets the plug-in's alerts so far, for a command whose failure is an answer.
+  void DropPending() { host_.ClearAlerts(); }
   // Where the running statement comes from ("script.sql:12: "), put before the first line of
   // each failure it reports; empty in an interactive session.
   void SetLocation(const std::string& location) { location_ = location; }
@@ -58,9 +55,6 @@ class PluginSession {
 
   host::EmulatedHost host_;
   std::ostream& errors_;
-  // The plug-in's own error of the running command, as its error handler received it.
-  int32_t pluginCode_ = 0;
-  std::string pluginMessage_;
   std::string location_;
 };
 

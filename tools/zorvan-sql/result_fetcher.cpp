@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "arrays.h"
 #include "column_binding.h"
@@ -21,6 +22,11 @@ std::string IndicatorsOf(std::size_t column) { return "zsql_null_" + std::to_str
 const char* const kRowsFetched = "zsql_rows_fetched";
 const char* const kRowArraySize = "zsql_row_array_size";
 const char* const kPiece = "zsql_piece";
+const char* const kCursorType = "zsql_cursor_type";
+
+// A string element's bytes, its length byte included: the 255 characters a driver's string slot
+// holds.
+constexpr int16_t kStringElementBytes = 256;
 
 // The bytes a binary piece may take: the plug-in sizes its buffer from the blob's size.
 constexpr std::size_t kBinaryPiece = 256 * 1024;
@@ -38,22 +44,32 @@ std::string HexText(const std::string& bytes) {
   return text;
 }
 
+int32_t ResultFetcher::BlockRows(const std::vector<Bound>& bound) const {
+  int64_t rowBytes = 0;
+  for (const Bound& b : bound)
+    if (b.kind != 0) rowBytes += RowBytes(b.kind);
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(kBlockBytes / std::max<int64_t>(rowBytes, 1), 1, blockSize_));
+}
+
 bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinter& printer) {
   std::vector<Bound> bound;
   if (!Describe(statementID, columnCount, &bound)) return false;
-  int64_t rowBytes = 0;
-  bool readsWhole = false;
+  bool unbound = false, character = false;
   for (const Bound& b : bound) {
-    const bool character = CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType);
-    if (b.kind == 0 || (character && !readsInBlocks_))
-      readsWhole = true;
-    if (b.kind != 0) rowBytes += RowBytes(b.kind);
+    unbound = unbound || b.kind == 0;
+    character = character || (CharactersHeld(b.kind) > 0 && !IsBoundedText(b.column.sqlType));
   }
-  // ODBC_SQLGetData reads the current row only: a result with such a column is fetched a row
-  // at a time (drivers need not support it within a block, and SQLite's does not).
-  const auto rows = readsWhole ? 1
-                               : static_cast<int32_t>(std::clamp<int64_t>(
-                                     kBlockBytes / std::max<int64_t>(rowBytes, 1), 1, blockSize_));
+  // Without positioned reads, a cut value's row is fetched again alone: character columns start
+  // in string elements, which the driver fills less than text ones, and take text elements once
+  // a value outgrows them. (The SQLite driver also gives a number column any text.)
+  const bool scrolls = !unbound && !readsInBlocks_ && Scrolls(statementID);
+  if (scrolls)
+    for (Bound& b : bound)
+      if (b.kind == kindArrayText) b.kind = kindArrayString;
+  // ODBC_SQLGetData reads the current row only: a result with a column that it reads always, or
+  // whose cut values could be read no other way, is fetched a row at a time.
+  int32_t rows = unbound || (character && !readsInBlocks_ && !scrolls) ? 1 : BlockRows(bound);
   cutWarned_ = false;
 
   auto& variables = session_.Host().Variables();
@@ -79,22 +95,36 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   int64_t total = 0;
   bool ok = true;
   bool complete = false;
+  // Whether the cursor stands elsewhere than after the last block: a block or a row was
+  // fetched again.
+  bool moved = false;
   for (;;) {
+    if (moved && total >= INT32_MAX) {
+      session_.Errors() << session_.Location() << "error: fetching rows after " << total
+                        << " rows: the driver cannot be asked for a row beyond the 2147483647th\n";
+      ok = false;
+      break;
+    }
     auto fetch = session_.Call();
     fetch->AddLong(statementID);
+    if (moved) {
+      fetch->AddLong(SQL_FETCH_ABSOLUTE);
+      fetch->AddLong(static_cast<int32_t>(total + 1));
+    }
     const std::size_t replaced = ReplacementsSoFar();
     int32_t rc;
     {
       CancelWindow window(session_, statementID);
-      rc = window.Run(*fetch, host::kODBC_SQLFetch);
+      rc = window.Run(*fetch, moved ? host::kODBC_SQLFetchScroll : host::kODBC_SQLFetch);
       if (window.Cancelled()) {
         progress_.Done();
-        session_.Errors() << session_.Location() << "cancelled: fetching rows after " << total
-                          << (total == 1 ? " row\n" : " rows\n");
+        window.Report(session_, "fetching rows after " + std::to_string(total) +
+                                    (total == 1 ? " row" : " rows"));
         ok = false;
         break;
       }
     }
+    moved = false;
     if (rc == SQL_NO_DATA) {
       // The plug-in appended the last block's rows once more: what they replaced is counted.
       ForgetReplacementsSince(replaced);
@@ -114,7 +144,24 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
     for (std::size_t i = 0; ok && fetched == 1 && i < bound.size(); ++i)
       if (bound[i].kind == 0)
         ok = ReadWhole(statementID, static_cast<int32_t>(i + 1), bound[i], &block[0][i]);
-    ok = ok && (cut.empty() || ReadCut(statementID, bound, fetched, cut, &block));
+    bool grown = false;
+    ok = ok && (!scrolls || rows == 1 || Grow(statementID, bound, cut, &rows, &grown));
+    if (ok && grown) {
+      // The same block again, with text elements where string ones were cut: what the first
+      // fetch replaced is not counted.
+      ForgetReplacementsSince(replaced);
+      EmptyArrays(bound);
+      moved = true;
+      continue;
+    }
+    if (ok && !cut.empty()) {
+      if (scrolls && rows > 1) {
+        ok = ScrollToCut(statementID, bound, total, rows, cut, &block);
+        moved = true;
+      } else {
+        ok = ReadCut(statementID, bound, fetched, cut, &block);
+      }
+    }
     if (!ok) break;
     printer.Rows(block);
     EmptyArrays(bound);
@@ -128,6 +175,89 @@ bool ResultFetcher::Print(int32_t statementID, int32_t columnCount, ResultPrinte
   progress_.Done();
   printer.End(total, complete);
   return ok;
+}
+
+void ResultFetcher::PrepareStatement(int32_t statementID) {
+  if (readsInBlocks_) return;
+  session_.Host().Variables().Set(kCursorType, host::LongintValue(SQL_CURSOR_STATIC));
+  // Quietly: without one, results with character columns come a row at a time.
+  SetAttribute(statementID, SQL_ATTR_CURSOR_TYPE, kCursorType, false);
+  session_.DropPending();
+}
+
+bool ResultFetcher::Scrolls(int32_t statementID) {
+  auto& variables = session_.Host().Variables();
+  variables.Set(kCursorType, host::LongintValue(0));
+  auto target = session_.PointerTo(kCursorType);
+  auto call = session_.Call();
+  call->AddLong(statementID);
+  call->AddLong(SQL_ATTR_CURSOR_TYPE);
+  call->AddRaw(target->Entry());
+  // A driver may give another cursor than the one asked for at the execution.
+  const bool answered = SQL_SUCCEEDED(call->Run(host::kODBC_SQLGetStmtAttr));
+  session_.DropPending();
+  return answered && host::LongintOf(variables.Get(kCursorType)) == SQL_CURSOR_STATIC;
+}
+
+bool ResultFetcher::Grow(int32_t statementID, std::vector<Bound>& bound,
+                         const std::vector<std::pair<int32_t, std::size_t>>& cut, int32_t* rows,
+                         bool* grown) {
+  for (const auto& [row, column] : cut)
+    if (bound[column].kind == kindArrayString) {
+      bound[column].kind = kindArrayText;
+      *grown = true;
+      if (!BindColumn(statementID, bound, column, *rows)) return false;
+    }
+  if (!*grown) return true;
+  *rows = std::min(*rows, BlockRows(bound));
+  session_.Host().Variables().Set(kRowArraySize, host::LongintValue(*rows));
+  return SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize);
+}
+
+bool ResultFetcher::ScrollToCut(int32_t statementID, std::vector<Bound>& bound, int64_t before,
+                                int32_t rows, const std::vector<std::pair<int32_t, std::size_t>>& cut,
+                                std::vector<Row>* block) {
+  auto& variables = session_.Host().Variables();
+  variables.Set(kRowArraySize, host::LongintValue(1));
+  if (!SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize)) return false;
+  // The cut values come column by column: each row is fetched again once.
+  std::vector<std::vector<std::size_t>> columnsOf(static_cast<std::size_t>(rows));
+  for (const auto& [row, column] : cut) columnsOf[static_cast<std::size_t>(row)].push_back(column);
+  for (std::size_t row = 0; row < columnsOf.size(); ++row) {
+    if (columnsOf[row].empty()) continue;
+    const int64_t number = before + static_cast<int64_t>(row) + 1;
+    if (number > INT32_MAX) {
+      session_.Errors() << session_.Location() << "error: row " << number
+                        << " cannot be fetched again to read a long value (--block-size 1 reads it in place)\n";
+      return false;
+    }
+    auto fetch = session_.Call();
+    fetch->AddLong(statementID);
+    fetch->AddLong(SQL_FETCH_ABSOLUTE);
+    fetch->AddLong(static_cast<int32_t>(number));
+    // The row's values are in the block already: what the fetch replaces again is not counted.
+    const std::size_t replaced = ReplacementsSoFar();
+    int32_t rc;
+    {
+      CancelWindow window(session_, statementID);
+      rc = window.Run(*fetch, host::kODBC_SQLFetchScroll);
+      if (window.Cancelled()) {
+        window.Report(session_, "fetching rows after " + std::to_string(before) +
+                                    (before == 1 ? " row" : " rows"));
+        return false;
+      }
+    }
+    ForgetReplacementsSince(replaced);
+    if (!session_.Check(rc, "fetching row " + std::to_string(number) + " again to read a long value",
+                        HandleKind::kStatement, statementID, /*showWarnings=*/false))
+      return false;
+    for (const std::size_t column : columnsOf[row])
+      if (!ReadWhole(statementID, static_cast<int32_t>(column + 1), bound[column], &(*block)[row][column]))
+        return false;
+  }
+  EmptyArrays(bound);
+  variables.Set(kRowArraySize, host::LongintValue(rows));
+  return SetAttribute(statementID, SQL_ATTR_ROW_ARRAY_SIZE, kRowArraySize);
 }
 
 bool ResultFetcher::ReadsPositionedRow(int32_t statementID, int32_t row, const std::string& expected) {
@@ -219,8 +349,7 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Val
       CancelWindow window(session_, statementID);
       rc = window.Run(*call, host::kODBC_SQLGetData);
       if (window.Cancelled()) {
-        session_.Errors() << session_.Location() << "cancelled: reading column "
-                          << b.column.name << '\n';
+        window.Report(session_, "reading column " + b.column.name);
         return false;
       }
     }
@@ -231,6 +360,16 @@ bool ResultFetcher::ReadWhole(int32_t statementID, int32_t number, Bound& b, Val
     if (rc == SQL_ERROR && b.asBytes && whole.empty()) {
       session_.DropPending();
       b.asBytes = false;
+      // psqlODBC's characters go through its date structure: PostgreSQL's infinity, a date's
+      // era and a timestamp's zone do not survive it, and no option or C type gives the
+      // server's text instead. Said once a connection.
+      if (!conversionWarned_ && IsDateOrTimestampType(b.column.sqlType)) {
+        conversionWarned_ = true;
+        session_.Errors() << session_.Location() << "warning: column " << b.column.name
+                          << ": the driver gives dates and timestamps only through its own conversion, "
+                             "which may lose an infinite value, a date's era and a time zone "
+                             "(a cast to text shows the data source's own)\n";
+      }
       continue;
     }
     if (!report && !SQL_SUCCEEDED(rc)) return false;
@@ -293,33 +432,35 @@ bool ResultFetcher::SetAttribute(int32_t statementID, int32_t attribute, const s
 
 bool ResultFetcher::Bind(int32_t statementID, const std::vector<Bound>& bound, int32_t rows,
                          bool report) {
-  auto& host = session_.Host();
-  for (std::size_t i = 0; i < bound.size(); ++i) {
-    if (bound[i].kind == 0) continue;
-    // Arrays of a block's rows: the binding takes its row count from them.
-    host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, rows, 255));
-    host.Variables().Set(IndicatorsOf(i), host::NewArray(host.Handles(), kindArrayLongint, rows));
-    auto values = session_.PointerTo(ValuesOf(i));
-    auto indicators = session_.PointerTo(IndicatorsOf(i));
-    auto call = session_.Call();
-    call->AddLong(statementID);
-    call->AddLong(static_cast<int32_t>(i + 1));
-    call->AddRaw(values->Entry());
-    call->AddRaw(indicators->Entry());
-    const int32_t rc = call->Run(host::kODBC_SQLBindCol);
-    if (!report ? !SQL_SUCCEEDED(rc)
-                : !session_.Check(rc, "binding column " + std::to_string(i + 1), HandleKind::kStatement,
-                                  statementID))
-      return false;
-  }
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    if (bound[i].kind != 0 && !BindColumn(statementID, bound, i, rows, report)) return false;
   return true;
+}
+
+bool ResultFetcher::BindColumn(int32_t statementID, const std::vector<Bound>& bound,
+                               std::size_t i, int32_t rows, bool report) {
+  auto& host = session_.Host();
+  // Arrays of a block's rows: the binding takes its row count from them.
+  host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, rows, kStringElementBytes));
+  host.Variables().Set(IndicatorsOf(i), host::NewArray(host.Handles(), kindArrayLongint, rows));
+  auto values = session_.PointerTo(ValuesOf(i));
+  auto indicators = session_.PointerTo(IndicatorsOf(i));
+  auto call = session_.Call();
+  call->AddLong(statementID);
+  call->AddLong(static_cast<int32_t>(i + 1));
+  call->AddRaw(values->Entry());
+  call->AddRaw(indicators->Entry());
+  const int32_t rc = call->Run(host::kODBC_SQLBindCol);
+  if (!report) return SQL_SUCCEEDED(rc);
+  return session_.Check(rc, "binding column " + std::to_string(i + 1), HandleKind::kStatement,
+                        statementID);
 }
 
 void ResultFetcher::EmptyArrays(const std::vector<Bound>& bound) {
   auto& host = session_.Host();
   for (std::size_t i = 0; i < bound.size(); ++i) {
     if (bound[i].kind == 0) continue;
-    host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, 0, 255));
+    host.Variables().Set(ValuesOf(i), host::NewArray(host.Handles(), bound[i].kind, 0, kStringElementBytes));
     host.Variables().Set(IndicatorsOf(i), host::NewArray(host.Handles(), kindArrayLongint, 0));
   }
 }

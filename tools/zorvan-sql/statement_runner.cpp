@@ -61,6 +61,7 @@ bool StatementRunner::OnNewStatement(const std::string& what, ResultPrinter& pri
                       HandleKind::kConnection, connectionID_))
     return false;
   const int32_t statementID = alloc->Long(2);
+  fetcher_.PrepareStatement(statementID);
   auto call = session_.Call();
   call->AddLong(statementID);
   const int32_t selector = execute(*call);
@@ -70,10 +71,10 @@ bool StatementRunner::OnNewStatement(const std::string& what, ResultPrinter& pri
     CancelWindow window(session_, statementID);
     rc = window.Run(*call, selector);
     cancelled = window.Cancelled();
+    if (cancelled) window.Report(session_, what);
   }
   bool ok;
   if (cancelled) {
-    session_.Errors() << session_.Location() << "cancelled: " << what << '\n';
     ok = false;
   } else {
     ok = session_.Check(rc, what, HandleKind::kStatement, statementID) &&
@@ -181,7 +182,7 @@ bool StatementRunner::Results(int32_t statementID, ResultPrinter& printer, bool 
       CancelWindow window(session_, statementID);
       rc = window.Run(*more, host::kODBC_SQLMoreResults);
       if (window.Cancelled()) {
-        session_.Errors() << session_.Location() << "cancelled: the statement's next result\n";
+        window.Report(session_, "the statement's next result");
         return false;
       }
     }
