@@ -7,8 +7,8 @@
 
 #include "binding/buffer_limit.h"
 #include "binding/kept_bindings.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "variant/variant_field.h"
 #include "variant/variant_var.h"
 
@@ -103,19 +103,18 @@ void BindBase::Retarget(const PointerStruct& value) {
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
                         PointerStruct& indicatorRecord) {
-  Environment& environment = Environment::GetEnvironment();
   if (TestVariable(value, valueRecord)) {
-    environment.SetLastError(valueRecord.errorCode, valueRecord.errorMessage);
+    RaisePluginError(valueRecord.errorCode, valueRecord.errorMessage);
     return false;
   }
   if (TestIndicator(indicator, indicatorRecord)) {
-    environment.SetLastError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
+    RaisePluginError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
     return false;
   }
   return true;
 }
 
-void BindBase::RaiseMemoryFailure() { Environment::GetEnvironment().SetLastError(kErrMemory); }
+void BindBase::RaiseMemoryFailure() { RaisePluginError(kErrMemory); }
 
 BindBase::BindBase(const PointerStruct& value, const PointerStruct& indicator)
     : value_(MakeValueWrapper(value)) {

@@ -6,9 +6,9 @@
 
 #include "binding/buffer_limit.h"
 #include "binding/odbc_integer.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::unique_ptr<ConvertedTarget> ConvertedTarget::NewConvertedTarget(PointerBloc
       });
   if (!target) return nullptr;
   if (!IsHostNumberType(target->Value().MapToCType())) {
-    Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+    RaisePluginError(kErrValueDoesNotFit);
     return nullptr;
   }
   if (!target->AllocateRows(rows < 1 ? 1 : rows)) {
@@ -122,7 +122,7 @@ int16_t ConvertedTarget::UpdateBuffer() {
   // A value the driver's word or count cannot hold (a fraction, 1e300, a negative) is refused:
   // the driver's buffer keeps what it held.
   if (!ToDriverWidth(capacity_)) {
-    Environment::GetEnvironment().SetLastError(kErrNumberOutOfRange);
+    RaisePluginError(kErrNumberOutOfRange);
     return kTransferDoesNotFit;
   }
   return 0;

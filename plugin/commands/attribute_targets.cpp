@@ -6,9 +6,9 @@
 #include "binding/converted_target.h"
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool GrowAttributeTargets(Statement& statement) {
       return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
     });
     if (!fits) {
-      Environment::GetEnvironment().SetLastError(kErrTooManyRows);
+      RaisePluginError(kErrTooManyRows);
       return false;
     }
   }

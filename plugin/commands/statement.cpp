@@ -7,10 +7,11 @@
 #include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -70,7 +71,7 @@ void ODBC_SQLAllocStmt(PluginBlock* block) {
     if (statementID == 0) {
       // Without a record nothing could ever free the handle; and no ID is no success.
       SQLFreeHandle(SQL_HANDLE_STMT, handle);
-      Environment::GetEnvironment().SetLastError(kErrMemory);
+      RaisePluginError(kErrMemory);
       PA_SetLongParameter(block, 2, 0);
       return ReportResult(block, SQL_SUCCESS);
     }

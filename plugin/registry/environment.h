@@ -1,5 +1,5 @@
-// The plug-in's one ODBC environment, the registry that maps the host's connection and statement
-// IDs to ODBC handles, and the pending-error state of the command being run.
+// The plug-in's one ODBC environment, and the registry that maps the host's connection and
+// statement IDs to ODBC handles.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "hostapi/odbc.h"
-#include "hostapi/records.h"
 #include "registry/connexion.h"
 #include "registry/statement.h"
 
@@ -56,22 +55,7 @@ class Environment {
   // freed, which must never be handed to it again. The ID is not handed out again.
   void DropStatement(int32_t statementID);
 
-  // Records a plug-in error unless one is pending already: the first error of a command wins.
-  void SetLastError(int32_t code, const char* message);
-  // The same with the code's own message.
-  void SetLastError(int32_t code);
-  // Ends a command: writes its result (the pending code, else rc), clears the pending state, then
-  // runs the error handler or shows the alert (error_reporter.cpp). While the handler runs, the
-  // commands it calls report through their results only.
-  void TriggerError(PluginBlock* block, int32_t rc);
-
-  int32_t LastErrorCode() const { return lastErrorCode; }
-  const char* LastErrorText() const { return lastErrorText; }
-  int32_t ErrorMethodID() const { return errorMethodID; }
-  void SetErrorMethodID(int32_t methodID) { errorMethodID = methodID; }
-
  private:
-  void ClearLastError();
   Connexion* FindConnection(int32_t connectionID) const;
   // Frees the statement handles on a connection and drops their records.
   void FreeStatementsOn(int32_t connectionID);
@@ -80,8 +64,4 @@ class Environment {
   // Registration order; the lists own their records.
   std::list<std::unique_ptr<Connexion>> connections;
   std::list<std::unique_ptr<Statement>> statements;
-  int32_t errorMethodID = 0;
-  bool handlerRunning = false;
-  int32_t lastErrorCode = 0;
-  char lastErrorText[256] = {0};
 };

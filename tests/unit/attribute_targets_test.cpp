@@ -15,7 +15,7 @@
 #include "commands/commands.h"
 #include "pointers.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
 #include "registry/statement.h"
 #include "values.h"
 #include "variable_store.h"

@@ -11,10 +11,11 @@
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
 #include "bridge_fixture.h"
+#include "errors/error_codes.h"
+#include "errors/error_reporter.h"
+#include "errors/last_error.h"
 #include "hostapi/pointers.h"
 #include "pointers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 #include "table_store.h"
 #include "values.h"
@@ -37,10 +38,10 @@ class Binding : public BridgeTest, public ::testing::WithParamInterface<bool> {
   PA_Variable Get(const std::string& name) { return Host().Variables().Get(name); }
   // The pending plug-in error, which is cleared as a command's end clears it.
   static int32_t Pending() {
-    const int32_t code = Environment::GetEnvironment().LastErrorCode();
+    const int32_t code = LastErrorCode();
     int32_t ignored = 0;
     PluginBlock drain{nullptr, &ignored, nullptr};
-    Environment::GetEnvironment().TriggerError(&drain, 0);
+    TriggerError(&drain, 0);
     return code;
   }
   PointerBlock Var(const std::string& name) { return host::VariablePointer(name); }
@@ -86,7 +87,7 @@ TEST_P(Binding, FactoriesReportTheFirstFaultOfValuePointerThenIndicatorThenType)
   }
   // The message goes with the code, exactly as written.
   EXPECT_EQ(BindVar::NewBindVar(&table, nullptr, 1), nullptr);
-  EXPECT_STREQ(Environment::GetEnvironment().LastErrorText(), "The pointer is a bad reference");
+  EXPECT_STREQ(LastErrorText(), "The pointer is a bad reference");
   Pending();
 }
 
