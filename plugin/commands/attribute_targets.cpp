@@ -75,14 +75,14 @@ SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
   void* address = binding->GetBufferPointer();
   const auto length = static_cast<SQLINTEGER>(binding->Value().GetStrLen(0));
   // The earlier target stays alive until the driver has been given the new one.
-  std::unique_ptr<BindVar> displaced = statement.AddStmtBind(std::move(binding));
+  std::unique_ptr<BindVar> displaced = statement.Bindings().AddStmtBind(std::move(binding));
   const SQLRETURN rc = give(address, length);
   if (!SQL_SUCCEEDED(rc)) {
     // The driver kept the earlier address (or none): that binding stays, the refused one goes.
     if (displaced)
-      statement.AddStmtBind(std::move(displaced));
+      statement.Bindings().AddStmtBind(std::move(displaced));
     else
-      statement.RemoveStmtBind(attribute);
+      statement.Bindings().RemoveStmtBind(attribute);
   }
   return rc;
 }
@@ -107,7 +107,8 @@ SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* p
 bool GrowAttributeTargets(Statement& statement) {
   const SQLHSTMT handle = statement.Handle();
   for (const TargetShape& shape : kShapes) {
-    auto* target = dynamic_cast<ConvertedTarget*>(statement.FindStmtBind(shape.attribute));
+    auto* target =
+        dynamic_cast<ConvertedTarget*>(statement.Bindings().FindStmtBind(shape.attribute));
     if (target == nullptr) continue;
     const bool fits = target->Fit(RowsOf(handle, shape.sizeAttribute), [&](void* address) {
       return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
@@ -127,18 +128,20 @@ bool FitAttributeTargets(Statement& statement, RowUse use) {
   for (const TargetShape& shape : kShapes) {
     if (shape.direction != ConvertedTarget::kDriverReads || shape.sizeAttribute != sizeAttribute)
       continue;
-    BindVar* target = statement.FindStmtBind(shape.attribute);
+    BindVar* target = statement.Bindings().FindStmtBind(shape.attribute);
     if (target != nullptr && !Send(*target)) return false;
   }
   if (use != RowUse::kColumns) return true;
-  BindVar* bookmark = statement.FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
+  BindVar* bookmark = statement.Bindings().FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
   return bookmark == nullptr || Send(*bookmark);
 }
 
 bool ReadyForRows(Statement& statement, RowUse use) {
   const bool fits =
       use == RowUse::kColumns
-          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement.ColumnRowsBound())
-          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound());
+          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                          statement.Bindings().ColumnRowsBound())
+          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE,
+                          statement.Bindings().ParamRowsBound());
   return fits && FitAttributeTargets(statement, use);
 }
