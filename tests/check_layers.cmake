@@ -1,11 +1,12 @@
 # The plug-in's folders keep their layers: calls flow entry -> commands -> binding -> variant ->
-# hostapi, with the registry beside the bindings and errors below both. A file includes only the
-# folders its own folder may use, and a class's members are defined in the folder that declares it.
+# hostapi, with the registry beside the bindings and errors below both, above hostapi. A file
+# includes only the folders its own folder may use, and a class's members are defined in the
+# folder that declares it.
 # PLUGIN_DIR is the plug-in's source folder.
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_hostapi hostapi)
-set(allowed_variant variant hostapi)
+set(allowed_variant variant errors hostapi)
 set(allowed_errors errors hostapi)
 set(allowed_binding binding variant errors hostapi)
 set(allowed_registry registry binding variant errors hostapi)

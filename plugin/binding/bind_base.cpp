@@ -7,9 +7,9 @@
 
 #include "binding/buffer_limit.h"
 #include "binding/kept_bindings.h"
+#include "binding/value_source.h"
 #include "errors/error_codes.h"
 #include "errors/last_error.h"
-#include "variant/variant_field.h"
 #include "variant/variant_var.h"
 
 namespace {
@@ -36,15 +36,6 @@ bool SizedByKind(int32_t kind) {
     default:
       return false;
   }
-}
-
-std::unique_ptr<VariantAbstract> MakeValueWrapper(const PointerStruct& record) {
-  if (record.kind == PointerStruct::kField)
-    return std::make_unique<VariantField>(record.target.field.table, record.target.field.field,
-                                          static_cast<PA_FieldKind>(record.target.field.fieldKind));
-  return std::make_unique<VariantVar>(record.target.name, record.value,
-                                      static_cast<PA_VariableKind>(record.variableKind),
-                                      static_cast<char>(record.scope));
 }
 
 }  // namespace
@@ -103,10 +94,7 @@ void BindBase::Retarget(const PointerStruct& value) {
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
                         PointerStruct& indicatorRecord) {
-  if (TestVariable(value, valueRecord)) {
-    RaisePluginError(valueRecord.errorCode, valueRecord.errorMessage);
-    return false;
-  }
+  if (!DecodeValuePointer(value, valueRecord)) return false;
   if (TestIndicator(indicator, indicatorRecord)) {
     RaisePluginError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
     return false;
@@ -199,7 +187,5 @@ int16_t BindBase::UpdateBufferAnew() {
   if (!indicator_) std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
   return BindBase::UpdateBuffer();
 }
-
-void* BindBase::GetBufferPointer() { return data_.get(); }
 
 int16_t BindBase::GetCType(int16_t) { return value_->MapToCType(); }

@@ -2,23 +2,25 @@
 // a width of its own: 16-bit status and operation words, SQLULEN counts. The host sees them as
 // longints (or the numeric kind of its variable): every transfer converts between the two layouts.
 //
-// Owned buffers, besides BindBase's (which stay unused):
-//   driver   rows x element width bytes, zero-filled; its address goes to the driver, which may
-//            keep it until the target is replaced, re-pointed by Grow, or deleted. Freed by the
-//            destructor, or by Grow once the driver holds the new buffer.
+// Owned buffers, all freed by the destructor (or by Fit, once the driver holds their successors):
+//   driver   rows x element width bytes, zero-filled. Its address goes to the driver, which may
+//            keep it until the target is replaced, re-pointed by Fit, or deleted.
 //   staging  the same rows in the host variable's layout, for the wrapper's transfers; the driver
 //            never sees it.
+//   lengths  one zero entry a row, for the wrapper's transfers to the host.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "binding/bind_var.h"
+#include "binding/attribute_target.h"
 #include "binding/odbc_integer.h"
 #include "hostapi/odbc.h"
+#include "hostapi/records.h"
+#include "variant/variant_abstract.h"
 
-class ConvertedTarget : public BindVar {
+class ConvertedTarget final : public AttributeTarget {
  public:
   enum Element : int32_t { kWord = 2, kCount = static_cast<int32_t>(sizeof(SQLULEN)) };
   // kDriverWrites: statuses and counts, copied to the host after the driver ran. kDriverReads:
@@ -32,7 +34,7 @@ class ConvertedTarget : public BindVar {
                                                              int32_t attribute, Element element,
                                                              Direction direction, int32_t rows);
 
-  ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element,
+  ConvertedTarget(std::unique_ptr<VariantAbstract> value, int32_t attribute, Element element,
                   Direction direction);
 
   // Driver buffer to host: the rows the driver may have used, appended to an array as every
@@ -41,6 +43,7 @@ class ConvertedTarget : public BindVar {
   // Host to driver buffer.
   int16_t UpdateBuffer() override;
   void* GetBufferPointer() override { return driver_.get(); }
+  const VariantAbstract& Value() const override { return *value_; }
 
   int32_t Rows() const { return rows_; }
   // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
@@ -59,6 +62,7 @@ class ConvertedTarget : public BindVar {
   void ToHostLayout(int32_t rows);
   bool ToDriverWidth(int32_t rows);
 
+  std::unique_ptr<VariantAbstract> value_;
   Element element_;
   Direction direction_;
   int32_t rows_ = 1;      // elements the driver may use now

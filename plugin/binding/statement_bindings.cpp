@@ -67,8 +67,9 @@ std::unique_ptr<BindParam> StatementBindings::AddParam(std::unique_ptr<BindParam
   return Replace(params, std::move(binding));
 }
 
-std::unique_ptr<BindVar> StatementBindings::AddStmtBind(std::unique_ptr<BindVar> binding) {
-  return Replace(stmtBinds, std::move(binding));
+std::unique_ptr<AttributeTarget> StatementBindings::AddStmtBind(
+    std::unique_ptr<AttributeTarget> target) {
+  return Replace(stmtBinds, std::move(target));
 }
 
 namespace {
@@ -91,7 +92,7 @@ std::unique_ptr<BindVar> StatementBindings::Unbind(int32_t column) {
   return TakeOut(bindVars, column);
 }
 
-std::unique_ptr<BindVar> StatementBindings::RemoveStmtBind(int32_t attribute) {
+std::unique_ptr<AttributeTarget> StatementBindings::RemoveStmtBind(int32_t attribute) {
   return TakeOut(stmtBinds, attribute);
 }
 
@@ -114,7 +115,7 @@ bool StatementBindings::LookupVarPointer(void* token, PointerBlock*& pointer) co
   return Designate(bindVars, token, pointer) || Designate(params, token, pointer);
 }
 
-BindVar* StatementBindings::FindStmtBind(int32_t attribute) const {
+AttributeTarget* StatementBindings::FindStmtBind(int32_t attribute) const {
   for (const auto& binding : stmtBinds)
     if (binding->Number() == attribute) return binding.get();
   return nullptr;
@@ -153,5 +154,5 @@ int16_t StatementBindings::UpdateParamOut() {
 }
 
 int16_t StatementBindings::UpdateStmtBindVar() {
-  return Refresh(stmtBinds, [](BindVar& binding) { return binding.UpdateVar(); });
+  return Refresh(stmtBinds, [](AttributeTarget& target) { return target.UpdateVar(); });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "binding/attribute_target.h"
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
 #include "hostapi/records.h"
@@ -19,16 +20,16 @@ class StatementBindings {
   StatementBindings(const StatementBindings&) = delete;
   StatementBindings& operator=(const StatementBindings&) = delete;
 
-  // Appends a binding a factory has just built and hands back the one of the same number it
-  // replaces. The driver may still hold that one's buffers: the command deletes it only once the
-  // driver has accepted the new buffers or let go of the old (on a refusal the old one goes back
-  // the same way).
+  // Appends a binding or target a factory has just built and hands back the one of the same
+  // number it replaces. The driver may still hold that one's buffers: the command deletes it only
+  // once the driver has accepted the new buffers or let go of the old (on a refusal the old one
+  // goes back the same way).
   std::unique_ptr<BindVar> AddBindVar(std::unique_ptr<BindVar> binding);
   std::unique_ptr<BindParam> AddParam(std::unique_ptr<BindParam> binding);
-  std::unique_ptr<BindVar> AddStmtBind(std::unique_ptr<BindVar> binding);
+  std::unique_ptr<AttributeTarget> AddStmtBind(std::unique_ptr<AttributeTarget> target);
   // Take one binding out of its list and hand it back (null when there is none).
   std::unique_ptr<BindVar> Unbind(int32_t column);
-  std::unique_ptr<BindVar> RemoveStmtBind(int32_t attribute);
+  std::unique_ptr<AttributeTarget> RemoveStmtBind(int32_t attribute);
   std::unique_ptr<BindParam> RemoveParam(int32_t number);
   // Deletes the column bindings: all of them, or all but the bookmark column's (column 0).
   void DropBindVar(bool all);
@@ -37,7 +38,7 @@ class StatementBindings {
   // Finds the column, then the parameter binding whose data buffer is `token` and makes `pointer`
   // designate its variable or field; false (pointer untouched) when none has that buffer.
   bool LookupVarPointer(void* token, PointerBlock*& pointer) const;
-  BindVar* FindStmtBind(int32_t attribute) const;
+  AttributeTarget* FindStmtBind(int32_t attribute) const;
   // Fewest rows that any column (parameter) binding holds; INT32_MAX when none is bound. The
   // driver must never fill (read) more rows than that.
   int32_t ColumnRowsBound() const;
@@ -58,5 +59,5 @@ class StatementBindings {
  private:
   std::vector<std::unique_ptr<BindVar>> bindVars;
   std::vector<std::unique_ptr<BindParam>> params;
-  std::vector<std::unique_ptr<BindVar>> stmtBinds;
+  std::vector<std::unique_ptr<AttributeTarget>> stmtBinds;
 };

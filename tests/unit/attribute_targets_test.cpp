@@ -130,7 +130,7 @@ TEST_F(AttributeTargets, OperationsReachTheDriverAsWordsWithTheHostsPresentValue
                                                                           SQL_ROW_PROCEED, 1}));
   ASSERT_TRUE(FitAttributeTargets(*statement_, RowUse::kParameters));
   // The buffer whose address the driver was given.
-  BindVar* target = statement_->Bindings().FindStmtBind(SQL_ATTR_PARAM_OPERATION_PTR);
+  AttributeTarget* target = statement_->Bindings().FindStmtBind(SQL_ATTR_PARAM_OPERATION_PTR);
   ASSERT_NE(target, nullptr);
   const auto* words = static_cast<const SQLUSMALLINT*>(target->GetBufferPointer());
   EXPECT_EQ(words[0], SQL_ROW_IGNORE);

@@ -10,6 +10,7 @@
 #include "binding/bind_base.h"
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
+#include "binding/converted_target.h"
 #include "binding/statement_bindings.h"
 #include "bridge_fixture.h"
 #include "errors/error_codes.h"
@@ -256,7 +257,9 @@ TEST_P(Binding, ListsReplaceByNumberAndHandBackWhatTheDriverMayStillHold) {
   // A token is found among columns first, then parameters; stmtBinds are not searched.
   auto column = make(1);
   auto param = BindParam::NewBindParam(&n, nullptr, 0, 1);
-  auto attribute = make(SQL_ATTR_ROWS_FETCHED_PTR);
+  auto attribute = ConvertedTarget::NewConvertedTarget(&n, SQL_ATTR_ROWS_FETCHED_PTR,
+                                                      ConvertedTarget::kCount,
+                                                      ConvertedTarget::kDriverWrites, 1);
   void* paramBuffer = param->GetBufferPointer();
   void* attributeBuffer = attribute->GetBufferPointer();
   lists.AddBindVar(std::move(column));
