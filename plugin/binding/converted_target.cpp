@@ -55,9 +55,9 @@ ConvertedTarget::ConvertedTarget(std::unique_ptr<VariantAbstract> value, int32_t
       element_(element),
       direction_(direction) {}
 
-std::unique_ptr<unsigned char[]> ConvertedTarget::NewDriverBuffer(int32_t capacity) const {
-  return std::unique_ptr<unsigned char[]>(
-      new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity) * element_]());
+driver_buffer::Array<unsigned char> ConvertedTarget::NewDriverBuffer(int32_t capacity) const {
+  return driver_buffer::NewArray<unsigned char>(static_cast<std::size_t>(capacity) *
+                                                static_cast<std::size_t>(element_));
 }
 
 // True when all three buffers were made for max(rows, the array's elements) elements.

@@ -3,8 +3,9 @@
 // longints (or the numeric kind of its variable): every transfer converts between the two layouts.
 //
 // Owned buffers, all freed by the destructor (or by Fit, once the driver holds their successors):
-//   driver   rows x element width bytes, zero-filled. Its address goes to the driver, which may
-//            keep it until the target is replaced, re-pointed by Fit, or deleted.
+//   driver   rows x element width bytes, zero-filled, a driver buffer (guarded where the build
+//            guards them). Its address goes to the driver, which may keep it until the target is
+//            replaced, re-pointed by Fit, or deleted.
 //   staging  the same rows in the host variable's layout, for the wrapper's transfers; the driver
 //            never sees it.
 //   lengths  one zero entry a row, for the wrapper's transfers to the host.
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "binding/attribute_target.h"
+#include "binding/driver_buffer.h"
 #include "binding/odbc_integer.h"
 #include "hostapi/odbc.h"
 #include "hostapi/records.h"
@@ -55,7 +57,7 @@ class ConvertedTarget final : public AttributeTarget {
 
  private:
   bool AllocateRows(int32_t rows);
-  std::unique_ptr<unsigned char[]> NewDriverBuffer(int32_t capacity) const;
+  driver_buffer::Array<unsigned char> NewDriverBuffer(int32_t capacity) const;
   // Host layout <-> driver width, for the first `rows` rows; false (nothing written) when a
   // host value that the driver reads is no whole number its element can hold.
   OdbcInteger Layout() const;
@@ -67,7 +69,7 @@ class ConvertedTarget final : public AttributeTarget {
   Direction direction_;
   int32_t rows_ = 1;      // elements the driver may use now
   int32_t capacity_ = 0;  // elements both buffers hold
-  std::unique_ptr<unsigned char[]> driver_;
+  driver_buffer::Array<unsigned char> driver_;
   std::unique_ptr<unsigned char[]> staging_;
   std::unique_ptr<SQLLEN[]> lengths_;
 };
@@ -80,7 +82,7 @@ bool ConvertedTarget::Fit(int32_t rows, Repoint repoint) {
     return true;
   }
   // The old buffers live until the driver holds the new one.
-  std::unique_ptr<unsigned char[]> previous = std::move(driver_);
+  driver_buffer::Array<unsigned char> previous = std::move(driver_);
   std::unique_ptr<unsigned char[]> previousStaging = std::move(staging_);
   std::unique_ptr<SQLLEN[]> previousLengths = std::move(lengths_);
   const int32_t previousCapacity = capacity_;
