@@ -34,18 +34,16 @@ class Environment {
   // Drops the connection's record and every statement record on it; releases no handle.
   void DropConnection(int32_t connectionID);
   void DropStmtOnConn(int32_t connectionID);
-  // Ends a registered connection for good: frees its statement handles and drops their records
-  // (with their bindings), drops its record, disconnects and frees its handle. A disconnect that
-  // the driver refuses for an open transaction is followed by a rollback and a second disconnect,
-  // so that no connection, transaction or lock outlives the ID. Returns the first disconnect's
-  // answer: a refusal tells the program that its open work was rolled back.
+  // Ends a registered connection for good: its statements (handles and records), its record, the
+  // connection and its handle. A disconnect refused for an open transaction is followed by a
+  // rollback and a second one: no connection, transaction or lock outlives the ID. Returns the
+  // first disconnect's answer, so a refusal tells the program its open work was rolled back.
   SQLRETURN CloseConnection(int32_t connectionID);
   // CloseConnection in two steps, so that the program can read why a disconnect was refused
-  // before the handle goes. BeginClose frees the statement handles, drops their records and
-  // disconnects; a success drops the record and frees the handle as well, while a refusal
-  // leaves both, with the driver's diagnostics on the handle. FinishClose (which does nothing
-  // once the ID names no connection) then ends what is left: the statements allocated since,
-  // the transaction, the connection, its handle and its record.
+  // before the handle goes. BeginClose frees the statements and disconnects; a success also drops
+  // the record and frees the handle, a refusal leaves both with the driver's diagnostics.
+  // FinishClose ends what is left (statements allocated since, the transaction, the connection,
+  // its handle and record); it does nothing once the ID names no connection.
   SQLRETURN BeginClose(int32_t connectionID);
   void FinishClose(int32_t connectionID);
 
