@@ -7,9 +7,9 @@
 
 #include "binding/buffer_limit.h"
 #include "binding/kept_bindings.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
-#include "variant/variant_field.h"
+#include "binding/value_source.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "variant/variant_var.h"
 
 namespace {
@@ -36,15 +36,6 @@ bool SizedByKind(int32_t kind) {
     default:
       return false;
   }
-}
-
-std::unique_ptr<VariantAbstract> MakeValueWrapper(const PointerStruct& record) {
-  if (record.kind == PointerStruct::kField)
-    return std::make_unique<VariantField>(record.target.field.table, record.target.field.field,
-                                          static_cast<PA_FieldKind>(record.target.field.fieldKind));
-  return std::make_unique<VariantVar>(record.target.name, record.value,
-                                      static_cast<PA_VariableKind>(record.variableKind),
-                                      static_cast<char>(record.scope));
 }
 
 }  // namespace
@@ -103,19 +94,15 @@ void BindBase::Retarget(const PointerStruct& value) {
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
                         PointerStruct& indicatorRecord) {
-  Environment& environment = Environment::GetEnvironment();
-  if (TestVariable(value, valueRecord)) {
-    environment.SetLastError(valueRecord.errorCode, valueRecord.errorMessage);
-    return false;
-  }
+  if (!DecodeValuePointer(value, valueRecord)) return false;
   if (TestIndicator(indicator, indicatorRecord)) {
-    environment.SetLastError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
+    RaisePluginError(indicatorRecord.errorCode, indicatorRecord.errorMessage);
     return false;
   }
   return true;
 }
 
-void BindBase::RaiseMemoryFailure() { Environment::GetEnvironment().SetLastError(kErrMemory); }
+void BindBase::RaiseMemoryFailure() { RaisePluginError(kErrMemory); }
 
 BindBase::BindBase(const PointerStruct& value, const PointerStruct& indicator)
     : value_(MakeValueWrapper(value)) {
@@ -200,7 +187,5 @@ int16_t BindBase::UpdateBufferAnew() {
   if (!indicator_) std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
   return BindBase::UpdateBuffer();
 }
-
-void* BindBase::GetBufferPointer() { return data_.get(); }
 
 int16_t BindBase::GetCType(int16_t) { return value_->MapToCType(); }

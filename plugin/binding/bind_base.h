@@ -24,14 +24,14 @@
 
 class BindBase {
  public:
-  // Validates both pointers (the indicator pointer may be null), builds and allocates. On a
-  // failure the error is pending in the environment and nothing is returned.
+  // Validates both pointers (the indicator pointer may be null), builds and allocates. Null, with
+  // the error raised, on a failure.
   static std::unique_ptr<BindBase> NewBindBase(PointerBlock* value, PointerBlock* indicator);
-  // A binding for one call that fills it (SQLGetData) and is over before the command returns, no
-  // indicator. A variable of a kind whose buffer does not depend on its value takes the binding
-  // that `kept` holds for its kind (made there on first use), set on that variable and cleared
-  // as a new one is; any other target gets a new binding in `once`. Null, with the error
-  // pending, when the pointer is refused or there is no memory.
+  // A binding without indicator for one call that fills it (SQLGetData), over before the command
+  // returns. A variable of a kind whose buffer does not depend on its value gets the binding
+  // `kept` holds for its kind (made on first use), set on that variable and cleared; any other
+  // target gets a new one in `once`. Null, with the error raised, when the pointer is refused or
+  // there is no memory.
   static BindBase* ForOneCall(PointerBlock* value, class KeptBindings& kept,
                               std::unique_ptr<BindBase>& once);
 
@@ -57,12 +57,12 @@ class BindBase {
   virtual int16_t UpdateVar();
   // Host to buffer, the same way round.
   virtual int16_t UpdateBuffer();
-  // UpdateBuffer for a value the driver is about to read as the host has it now: without an
-  // indicator variable every length entry is computed again from the present value, since one
-  // kept from an earlier fetch or execution would cut a longer value, send stale bytes after a
-  // shorter one, or send a NULL the program has no way to undo.
+  // UpdateBuffer for a value the driver is about to read as the host has it now. Without an
+  // indicator variable every length entry is computed afresh: one kept from an earlier fetch or
+  // execution would cut a longer value, send stale bytes after a shorter one, or send a NULL the
+  // program cannot undo.
   int16_t UpdateBufferAnew();
-  virtual void* GetBufferPointer();
+  void* GetBufferPointer() { return data_.get(); }
   // The C type to declare for the data buffer; the argument is an SQL type.
   virtual int16_t GetCType(int16_t sqlType);
 
@@ -77,7 +77,7 @@ class BindBase {
 
  protected:
   // The factories' first steps: both pointers decoded into zero-filled records; false with the
-  // first fault pending in the environment.
+  // first fault raised.
   static bool Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,
                        PointerStruct& indicatorRecord);
   // Their last steps: the object that `make` builds, allocated; null with 11007 pending when
@@ -85,8 +85,6 @@ class BindBase {
   template <typename Make>
   static auto Complete(Make make) -> decltype(make());
   static void RaiseMemoryFailure();
-  // For bindings that hand the wrapper rows of a layout of their own.
-  VariantAbstract& Wrapper() { return *value_; }
 
  private:
   // A kept binding set on another variable of its kind: the buffer reads as zeros and the

@@ -1,8 +1,8 @@
 #include "binding/bind_param.h"
 
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 
 std::unique_ptr<BindParam> BindParam::NewBindParam(PointerBlock* value, PointerBlock* indicator,
                                                    int32_t paramType, int32_t number) {
@@ -10,7 +10,7 @@ std::unique_ptr<BindParam> BindParam::NewBindParam(PointerBlock* value, PointerB
   PointerStruct indicatorRecord{};
   if (!Validate(value, indicator, valueRecord, indicatorRecord)) return nullptr;
   if (paramType < kInput || paramType > kOutput) {
-    Environment::GetEnvironment().SetLastError(kErrParamType);
+    RaisePluginError(kErrParamType);
     return nullptr;
   }
   return Complete([&] {

@@ -6,19 +6,14 @@
 
 #include "binding/buffer_limit.h"
 #include "binding/odbc_integer.h"
+#include "binding/value_source.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 
 namespace {
 
 constexpr int64_t kSmallestStaging = 16;
-
-PointerStruct NoIndicator() {
-  PointerStruct none{};
-  none.kind = PointerStruct::kUnusable;
-  return none;
-}
 
 }  // namespace
 
@@ -27,40 +22,47 @@ std::unique_ptr<ConvertedTarget> ConvertedTarget::NewConvertedTarget(PointerBloc
                                                                      Element element,
                                                                      Direction direction,
                                                                      int32_t rows) {
-  PointerStruct valueRecord{};
-  PointerStruct noIndicator{};
-  if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
-  std::unique_ptr<ConvertedTarget> target = Complete(
-      [&] {
-        return std::make_unique<ConvertedTarget>(valueRecord, attribute, element, direction);
-      });
-  if (!target) return nullptr;
+  PointerStruct record{};
+  if (!DecodeValuePointer(value, record)) return nullptr;
+  std::unique_ptr<ConvertedTarget> target;
+  try {
+    target = std::make_unique<ConvertedTarget>(MakeValueWrapper(record), attribute, element,
+                                               direction);
+  } catch (const std::bad_alloc&) {
+    target.reset();
+  }
+  if (!target) {
+    RaisePluginError(kErrMemory);
+    return nullptr;
+  }
   if (!IsHostNumberType(target->Value().MapToCType())) {
-    Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+    RaisePluginError(kErrValueDoesNotFit);
     return nullptr;
   }
-  if (!target->AllocateRows(rows < 1 ? 1 : rows)) {
-    RaiseMemoryFailure();
+  const int32_t used = rows < 1 ? 1 : rows;
+  if (!target->AllocateRows(used)) {
+    RaisePluginError(kErrMemory);
     return nullptr;
   }
-  target->rows_ = rows < 1 ? 1 : rows;
+  target->rows_ = used;
   return target;
 }
 
-ConvertedTarget::ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element,
-                                 Direction direction)
-    : BindVar(value, NoIndicator(), attribute),
+ConvertedTarget::ConvertedTarget(std::unique_ptr<VariantAbstract> value, int32_t attribute,
+                                 Element element, Direction direction)
+    : AttributeTarget(attribute),
+      value_(std::move(value)),
       element_(element),
       direction_(direction) {}
 
-std::unique_ptr<unsigned char[]> ConvertedTarget::NewDriverBuffer(int32_t capacity) const {
-  return std::unique_ptr<unsigned char[]>(
-      new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity) * element_]());
+driver_buffer::Array<unsigned char> ConvertedTarget::NewDriverBuffer(int32_t capacity) const {
+  return driver_buffer::NewArray<unsigned char>(static_cast<std::size_t>(capacity) *
+                                                static_cast<std::size_t>(element_));
 }
 
 // True when all three buffers were made for max(rows, the array's elements) elements.
 bool ConvertedTarget::AllocateRows(int32_t rows) {
-  const VariantAbstract& wrapper = Value();
+  const VariantAbstract& wrapper = *value_;
   const int32_t capacity = std::max({rows, wrapper.elementCount, 1});
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   const int64_t stagingSize =
@@ -83,7 +85,7 @@ OdbcInteger ConvertedTarget::Layout() const {
 }
 
 void ConvertedTarget::ToHostLayout(int32_t rows) {
-  const VariantAbstract& wrapper = Value();
+  const VariantAbstract& wrapper = *value_;
   const int16_t cType = wrapper.MapToCType();
   const OdbcInteger layout = Layout();
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
@@ -94,7 +96,7 @@ void ConvertedTarget::ToHostLayout(int32_t rows) {
 }
 
 bool ConvertedTarget::ToDriverWidth(int32_t rows) {
-  const VariantAbstract& wrapper = Value();
+  const VariantAbstract& wrapper = *value_;
   const int16_t cType = wrapper.MapToCType();
   const OdbcInteger layout = Layout();
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
@@ -114,15 +116,15 @@ bool ConvertedTarget::ToDriverWidth(int32_t rows) {
 int16_t ConvertedTarget::UpdateVar() {
   if (direction_ == kDriverReads) return 0;
   ToHostLayout(rows_);
-  return Wrapper().Update(staging_.get(), lengths_.get(), rows_);
+  return value_->Update(staging_.get(), lengths_.get(), rows_);
 }
 
 int16_t ConvertedTarget::UpdateBuffer() {
-  if (const int16_t status = Value().UpdateBuffer(staging_.get(), capacity_)) return status;
+  if (const int16_t status = value_->UpdateBuffer(staging_.get(), capacity_)) return status;
   // A value the driver's word or count cannot hold (a fraction, 1e300, a negative) is refused:
   // the driver's buffer keeps what it held.
   if (!ToDriverWidth(capacity_)) {
-    Environment::GetEnvironment().SetLastError(kErrNumberOutOfRange);
+    RaisePluginError(kErrNumberOutOfRange);
     return kTransferDoesNotFit;
   }
   return 0;

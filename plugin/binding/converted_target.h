@@ -2,23 +2,27 @@
 // a width of its own: 16-bit status and operation words, SQLULEN counts. The host sees them as
 // longints (or the numeric kind of its variable): every transfer converts between the two layouts.
 //
-// Owned buffers, besides BindBase's (which stay unused):
-//   driver   rows x element width bytes, zero-filled; its address goes to the driver, which may
-//            keep it until the target is replaced, re-pointed by Grow, or deleted. Freed by the
-//            destructor, or by Grow once the driver holds the new buffer.
+// Owned buffers, all freed by the destructor (or by Fit, once the driver holds their successors):
+//   driver   rows x element width bytes, zero-filled, a driver buffer (guarded where the build
+//            guards them). Its address goes to the driver, which may keep it until the target is
+//            replaced, re-pointed by Fit, or deleted.
 //   staging  the same rows in the host variable's layout, for the wrapper's transfers; the driver
 //            never sees it.
+//   lengths  one zero entry a row, for the wrapper's transfers to the host.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "binding/bind_var.h"
+#include "binding/attribute_target.h"
+#include "binding/driver_buffer.h"
 #include "binding/odbc_integer.h"
 #include "hostapi/odbc.h"
+#include "hostapi/records.h"
+#include "variant/variant_abstract.h"
 
-class ConvertedTarget : public BindVar {
+class ConvertedTarget final : public AttributeTarget {
  public:
   enum Element : int32_t { kWord = 2, kCount = static_cast<int32_t>(sizeof(SQLULEN)) };
   // kDriverWrites: statuses and counts, copied to the host after the driver ran. kDriverReads:
@@ -32,7 +36,7 @@ class ConvertedTarget : public BindVar {
                                                              int32_t attribute, Element element,
                                                              Direction direction, int32_t rows);
 
-  ConvertedTarget(const PointerStruct& value, int32_t attribute, Element element,
+  ConvertedTarget(std::unique_ptr<VariantAbstract> value, int32_t attribute, Element element,
                   Direction direction);
 
   // Driver buffer to host: the rows the driver may have used, appended to an array as every
@@ -41,6 +45,7 @@ class ConvertedTarget : public BindVar {
   // Host to driver buffer.
   int16_t UpdateBuffer() override;
   void* GetBufferPointer() override { return driver_.get(); }
+  const VariantAbstract& Value() const override { return *value_; }
 
   int32_t Rows() const { return rows_; }
   // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
@@ -52,18 +57,19 @@ class ConvertedTarget : public BindVar {
 
  private:
   bool AllocateRows(int32_t rows);
-  std::unique_ptr<unsigned char[]> NewDriverBuffer(int32_t capacity) const;
+  driver_buffer::Array<unsigned char> NewDriverBuffer(int32_t capacity) const;
   // Host layout <-> driver width, for the first `rows` rows; false (nothing written) when a
   // host value that the driver reads is no whole number its element can hold.
   OdbcInteger Layout() const;
   void ToHostLayout(int32_t rows);
   bool ToDriverWidth(int32_t rows);
 
+  std::unique_ptr<VariantAbstract> value_;
   Element element_;
   Direction direction_;
   int32_t rows_ = 1;      // elements the driver may use now
   int32_t capacity_ = 0;  // elements both buffers hold
-  std::unique_ptr<unsigned char[]> driver_;
+  driver_buffer::Array<unsigned char> driver_;
   std::unique_ptr<unsigned char[]> staging_;
   std::unique_ptr<SQLLEN[]> lengths_;
 };
@@ -76,7 +82,7 @@ bool ConvertedTarget::Fit(int32_t rows, Repoint repoint) {
     return true;
   }
   // The old buffers live until the driver holds the new one.
-  std::unique_ptr<unsigned char[]> previous = std::move(driver_);
+  driver_buffer::Array<unsigned char> previous = std::move(driver_);
   std::unique_ptr<unsigned char[]> previousStaging = std::move(staging_);
   std::unique_ptr<SQLLEN[]> previousLengths = std::move(lengths_);
   const int32_t previousCapacity = capacity_;

@@ -4,7 +4,7 @@
 #include "binding/bind_base.h"
 #include "hostapi/fields.h"
 #include "hostapi/variables.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace {
 

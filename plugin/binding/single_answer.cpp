@@ -5,14 +5,14 @@
 #include <cstring>
 #include <limits>
 
-#include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 
 bool ReadsANumber(const BindBase& binding) { return IsHostNumberType(binding.Value().MapToCType()); }
 
 bool TakesAnswer(const BindBase& binding, AnswerForm form) {
   if (!form.characters || !ReadsANumber(binding)) return true;
-  Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+  RaisePluginError(kErrValueDoesNotFit);
   return false;
 }
 
@@ -44,14 +44,13 @@ int16_t DeliverAnswer(BindBase& binding, int64_t reportedLength, AnswerForm form
 }
 
 bool NumberForDriver(BindBase& binding, OdbcInteger layout, SQLPOINTER& value) {
-  Environment& environment = Environment::GetEnvironment();
   if (!ReadsANumber(binding)) {
-    environment.SetLastError(kErrValueDoesNotFit);
+    RaisePluginError(kErrValueDoesNotFit);
     return false;
   }
   int64_t number = 0;
   if (!HostToOdbc(binding.Value().MapToCType(), binding.GetBufferPointer(), layout, number)) {
-    environment.SetLastError(kErrNumberOutOfRange);
+    RaisePluginError(kErrNumberOutOfRange);
     return false;
   }
   // An integer argument travels in the pointer's bits: SQLULEN and SQLLEN are pointer-wide.

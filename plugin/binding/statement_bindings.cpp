@@ -1,9 +1,7 @@
-// A statement's binding lists: adding, replacing and removing bindings, finding one by its
-// buffer, and the refresh cycles that move values between the bound buffers and the host.
+#include "binding/statement_bindings.h"
+
 #include <algorithm>
 #include <climits>
-
-#include "registry/statement.h"
 
 namespace {
 
@@ -55,22 +53,23 @@ bool Designate(const std::vector<std::unique_ptr<Binding>>& list, void* token,
 
 }  // namespace
 
-Statement::~Statement() {
+StatementBindings::~StatementBindings() {
   DropBindVar(true);
   DropParam();
   DropStmtBind();
 }
 
-std::unique_ptr<BindVar> Statement::AddBindVar(std::unique_ptr<BindVar> binding) {
+std::unique_ptr<BindVar> StatementBindings::AddBindVar(std::unique_ptr<BindVar> binding) {
   return Replace(bindVars, std::move(binding));
 }
 
-std::unique_ptr<BindParam> Statement::AddParam(std::unique_ptr<BindParam> binding) {
+std::unique_ptr<BindParam> StatementBindings::AddParam(std::unique_ptr<BindParam> binding) {
   return Replace(params, std::move(binding));
 }
 
-std::unique_ptr<BindVar> Statement::AddStmtBind(std::unique_ptr<BindVar> binding) {
-  return Replace(stmtBinds, std::move(binding));
+std::unique_ptr<AttributeTarget> StatementBindings::AddStmtBind(
+    std::unique_ptr<AttributeTarget> target) {
+  return Replace(stmtBinds, std::move(target));
 }
 
 namespace {
@@ -89,67 +88,71 @@ std::unique_ptr<Binding> TakeOut(std::vector<std::unique_ptr<Binding>>& list, in
 
 }  // namespace
 
-std::unique_ptr<BindVar> Statement::Unbind(int32_t column) { return TakeOut(bindVars, column); }
+std::unique_ptr<BindVar> StatementBindings::Unbind(int32_t column) {
+  return TakeOut(bindVars, column);
+}
 
-std::unique_ptr<BindVar> Statement::RemoveStmtBind(int32_t attribute) {
+std::unique_ptr<AttributeTarget> StatementBindings::RemoveStmtBind(int32_t attribute) {
   return TakeOut(stmtBinds, attribute);
 }
 
-std::unique_ptr<BindParam> Statement::RemoveParam(int32_t number) { return TakeOut(params, number); }
+std::unique_ptr<BindParam> StatementBindings::RemoveParam(int32_t number) {
+  return TakeOut(params, number);
+}
 
-void Statement::DropBindVar(bool all) {
+void StatementBindings::DropBindVar(bool all) {
   bindVars.erase(std::remove_if(bindVars.begin(), bindVars.end(),
                                 [all](const auto& binding) { return all || binding->Number() != 0; }),
                  bindVars.end());
 }
 
-void Statement::DropParam() { params.clear(); }
+void StatementBindings::DropParam() { params.clear(); }
 
-void Statement::DropStmtBind() { stmtBinds.clear(); }
+void StatementBindings::DropStmtBind() { stmtBinds.clear(); }
 
-bool Statement::LookupVarPointer(void* token, PointerBlock*& pointer) const {
+bool StatementBindings::LookupVarPointer(void* token, PointerBlock*& pointer) const {
   if (token == nullptr) return false;
   return Designate(bindVars, token, pointer) || Designate(params, token, pointer);
 }
 
-BindVar* Statement::FindStmtBind(int32_t attribute) const {
+AttributeTarget* StatementBindings::FindStmtBind(int32_t attribute) const {
   for (const auto& binding : stmtBinds)
     if (binding->Number() == attribute) return binding.get();
   return nullptr;
 }
 
-int32_t Statement::ColumnRowsBound() const { return FewestRows(bindVars); }
+int32_t StatementBindings::ColumnRowsBound() const { return FewestRows(bindVars); }
 
-int32_t Statement::ParamRowsBound() const { return FewestRows(params); }
+int32_t StatementBindings::ParamRowsBound() const { return FewestRows(params); }
 
-int16_t Statement::UpdateBindVar() {
+int16_t StatementBindings::UpdateBindVar() {
   return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateVar(); });
 }
 
-int16_t Statement::UpdateBindVarBuffer() {
+int16_t StatementBindings::UpdateBindVarBuffer() {
   return Refresh(bindVars, [](BindVar& binding) { return binding.UpdateBufferAnew(); });
 }
 
-int16_t Statement::UpdateBookmarkBuffer() {
+int16_t StatementBindings::UpdateBookmarkBuffer() {
   for (const auto& binding : bindVars)
     if (binding->Number() == 0) return binding->UpdateBuffer();
   return 0;
 }
 
-int16_t Statement::UpdateBindVarButBookmarks() {
+int16_t StatementBindings::UpdateBindVarButBookmarks() {
   return Refresh(bindVars, [](BindVar& binding) -> int16_t {
     return binding.Number() == 0 ? kTransferDone : binding.UpdateVar();
   });
 }
 
-int16_t Statement::UpdateParamIn() {
+int16_t StatementBindings::UpdateParamIn() {
   return Refresh(params, [](BindParam& binding) { return binding.UpdateBuffer(); });
 }
 
-int16_t Statement::UpdateParamOut() {
+int16_t StatementBindings::UpdateParamOut() {
   return Refresh(params, [](BindParam& binding) { return binding.UpdateVar(); });
 }
 
-int16_t Statement::UpdateStmtBindVar() {
-  return Refresh(stmtBinds, [](BindVar& binding) { return binding.UpdateVar(); });
+int16_t StatementBindings::UpdateStmtBindVar() {
+  return Refresh(stmtBinds, [](AttributeTarget& target) { return target.UpdateVar(); });
 }

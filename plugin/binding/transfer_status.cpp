@@ -1,10 +1,9 @@
 #include "binding/transfer_status.h"
 
-#include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 
 void RaiseTransferFailure(int16_t status) {
   if (status == kTransferDone) return;
-  Environment::GetEnvironment().SetLastError(status == kTransferDoesNotFit ? kErrValueDoesNotFit
-                                                                           : kErrMemory);
+  RaisePluginError(status == kTransferDoesNotFit ? kErrValueDoesNotFit : kErrMemory);
 }

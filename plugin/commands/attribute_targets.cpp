@@ -4,11 +4,12 @@
 #include <climits>
 
 #include "binding/converted_target.h"
+#include "binding/read_only_target.h"
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -45,23 +46,8 @@ int32_t RowsOf(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
   return static_cast<int32_t>(std::min<SQLULEN>(RowsInUse(handle, sizeAttribute), INT32_MAX));
 }
 
-// A target the driver only reads, in the host variable's own layout (the fetch bookmark): filled
-// from the host before every call that reads it, never copied back.
-class ReadOnlyTarget final : public BindVar {
- public:
-  using BindVar::BindVar;
-  static std::unique_ptr<BindVar> NewReadOnlyTarget(PointerBlock* value, int32_t attribute) {
-    PointerStruct valueRecord{};
-    PointerStruct noIndicator{};
-    if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
-    return Complete(
-        [&] { return std::make_unique<ReadOnlyTarget>(valueRecord, noIndicator, attribute); });
-  }
-  int16_t UpdateVar() override { return 0; }
-};
-
 // Sends a target's host values into its buffer; false with the error raised when they cannot go.
-bool Send(BindVar& target) {
+bool Send(AttributeTarget& target) {
   const int16_t status = target.UpdateBuffer();
   RaiseTransferFailure(status);
   return status == kTransferDone;
@@ -69,20 +55,21 @@ bool Send(BindVar& target) {
 
 }  // namespace
 
-SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
+SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<AttributeTarget> target,
                       const GiveAddress& give) {
-  const int32_t attribute = binding->Number();
-  void* address = binding->GetBufferPointer();
-  const auto length = static_cast<SQLINTEGER>(binding->Value().GetStrLen(0));
+  const int32_t attribute = target->Number();
+  void* address = target->GetBufferPointer();
+  const auto length = static_cast<SQLINTEGER>(target->Value().GetStrLen(0));
   // The earlier target stays alive until the driver has been given the new one.
-  std::unique_ptr<BindVar> displaced = statement.AddStmtBind(std::move(binding));
+  std::unique_ptr<AttributeTarget> displaced =
+      statement.Bindings().AddStmtBind(std::move(target));
   const SQLRETURN rc = give(address, length);
   if (!SQL_SUCCEEDED(rc)) {
-    // The driver kept the earlier address (or none): that binding stays, the refused one goes.
+    // The driver kept the earlier address (or none): that target stays, the refused one goes.
     if (displaced)
-      statement.AddStmtBind(std::move(displaced));
+      statement.Bindings().AddStmtBind(std::move(displaced));
     else
-      statement.RemoveStmtBind(attribute);
+      statement.Bindings().RemoveStmtBind(attribute);
   }
   return rc;
 }
@@ -93,7 +80,8 @@ SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* p
   if (shape == nullptr) {
     if (attribute != SQL_ATTR_FETCH_BOOKMARK_PTR) return SQL_ERROR;
     // The driver reads the bookmark at later bookmark fetches.
-    std::unique_ptr<BindVar> bookmark = ReadOnlyTarget::NewReadOnlyTarget(pointer, attribute);
+    std::unique_ptr<ReadOnlyTarget> bookmark =
+        ReadOnlyTarget::NewReadOnlyTarget(pointer, attribute);
     if (!bookmark || !Send(*bookmark)) return SQL_SUCCESS;
     return HoldBinding(statement, std::move(bookmark), give);
   }
@@ -107,13 +95,14 @@ SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* p
 bool GrowAttributeTargets(Statement& statement) {
   const SQLHSTMT handle = statement.Handle();
   for (const TargetShape& shape : kShapes) {
-    auto* target = dynamic_cast<ConvertedTarget*>(statement.FindStmtBind(shape.attribute));
+    auto* target =
+        dynamic_cast<ConvertedTarget*>(statement.Bindings().FindStmtBind(shape.attribute));
     if (target == nullptr) continue;
     const bool fits = target->Fit(RowsOf(handle, shape.sizeAttribute), [&](void* address) {
       return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
     });
     if (!fits) {
-      Environment::GetEnvironment().SetLastError(kErrTooManyRows);
+      RaisePluginError(kErrTooManyRows);
       return false;
     }
   }
@@ -127,18 +116,20 @@ bool FitAttributeTargets(Statement& statement, RowUse use) {
   for (const TargetShape& shape : kShapes) {
     if (shape.direction != ConvertedTarget::kDriverReads || shape.sizeAttribute != sizeAttribute)
       continue;
-    BindVar* target = statement.FindStmtBind(shape.attribute);
+    AttributeTarget* target = statement.Bindings().FindStmtBind(shape.attribute);
     if (target != nullptr && !Send(*target)) return false;
   }
   if (use != RowUse::kColumns) return true;
-  BindVar* bookmark = statement.FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
+  AttributeTarget* bookmark = statement.Bindings().FindStmtBind(SQL_ATTR_FETCH_BOOKMARK_PTR);
   return bookmark == nullptr || Send(*bookmark);
 }
 
 bool ReadyForRows(Statement& statement, RowUse use) {
   const bool fits =
       use == RowUse::kColumns
-          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, statement.ColumnRowsBound())
-          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE, statement.ParamRowsBound());
+          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                          statement.Bindings().ColumnRowsBound())
+          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE,
+                          statement.Bindings().ParamRowsBound());
   return fits && FitAttributeTargets(statement, use);
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "binding/bind_var.h"
+#include "binding/attribute_target.h"
 #include "hostapi/odbc.h"
 #include "hostapi/records.h"
 
@@ -20,8 +20,8 @@ class Statement;
 using GiveAddress = std::function<SQLRETURN(SQLPOINTER address, SQLINTEGER length)>;
 SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* pointer,
                      const GiveAddress& give);
-// The same for a binding taken as it stands.
-SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<BindVar> binding,
+// The same for a target taken as it stands.
+SQLRETURN HoldBinding(Statement& statement, std::unique_ptr<AttributeTarget> target,
                       const GiveAddress& give);
 
 // The one check before every driver call that uses rows: SQLFetch, SQLFetchScroll, SQLSetPos and

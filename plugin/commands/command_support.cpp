@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "errors/error_codes.h"
+#include "errors/error_reporter.h"
+#include "errors/last_error.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 
 StringParameter::StringParameter(PluginBlock* block, int16_t index) {
   PA_GetStringParameter(block, index, buffer_);
@@ -21,7 +23,7 @@ SQLSMALLINT StringParameter::Length() const {
 CommandBuffer::CommandBuffer(int32_t size)
     : bytes_(size > 0 ? driver_buffer::NewArray<char>(static_cast<std::size_t>(size)) : nullptr),
       size_(bytes_ ? size : 0) {
-  if (!bytes_) Environment::GetEnvironment().SetLastError(kErrMemory);
+  if (!bytes_) RaisePluginError(kErrMemory);
 }
 
 InputText::InputText(PluginBlock* block, int16_t index, int32_t minimumSize)
@@ -50,20 +52,20 @@ void OutputText::WriteTo(PluginBlock* block, int16_t index, int64_t reported) {
     length = static_cast<int32_t>(reported);
   }
   if (!PA_SetTextParameter(block, index, bytes, length))
-    Environment::GetEnvironment().SetLastError(kErrMemory);
+    RaisePluginError(kErrMemory);
 }
 
 SQLHDBC ResolveConnection(int32_t connectionID) {
   Environment& environment = Environment::GetEnvironment();
   const SQLHDBC handle = environment.GetConnexionHandleByID(connectionID);
-  if (handle == SQL_NULL_HDBC) environment.SetLastError(kErrBadID);
+  if (handle == SQL_NULL_HDBC) RaisePluginError(kErrBadID);
   return handle;
 }
 
 Statement* ResolveStatement(int32_t statementID) {
   Environment& environment = Environment::GetEnvironment();
   Statement* statement = environment.GetStmtByID(statementID);
-  if (statement == nullptr) environment.SetLastError(kErrBadID);
+  if (statement == nullptr) RaisePluginError(kErrBadID);
   return statement;
 }
 
@@ -83,13 +85,13 @@ SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
 bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound) {
   if (rowsBound == INT32_MAX) return true;  // nothing bound
   if (RowsInUse(handle, sizeAttribute) <= static_cast<SQLULEN>(rowsBound)) return true;
-  Environment::GetEnvironment().SetLastError(kErrTooManyRows);
+  RaisePluginError(kErrTooManyRows);
   return false;
 }
 
 bool NumberFits(int32_t value, int32_t lowest, int32_t highest) {
   if (value >= lowest && value <= highest) return true;
-  Environment::GetEnvironment().SetLastError(kErrNumberOutOfRange);
+  RaisePluginError(kErrNumberOutOfRange);
   return false;
 }
 
@@ -103,5 +105,5 @@ const char* Terminated(SQLCHAR (&name)[256]) {
 }
 
 void ReportResult(PluginBlock* block, SQLRETURN rc) {
-  Environment::GetEnvironment().TriggerError(block, static_cast<int32_t>(rc));
+  TriggerError(block, static_cast<int32_t>(rc));
 }

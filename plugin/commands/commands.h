@@ -1,6 +1,5 @@
 // The command functions. Each reads its own parameters from the block, does its work and (with
-// three exceptions) reports through Environment::TriggerError; none returns anything to the
-// dispatcher.
+// three exceptions) reports through TriggerError; none returns anything to the dispatcher.
 #pragma once
 
 #include "commands/command_list.h"

@@ -4,10 +4,11 @@
 
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void ODBC_SQLAllocConnect(PluginBlock* block) {
   if (id == 0) {
     // No ID can name it, so nothing could ever release it.
     SQLFreeHandle(SQL_HANDLE_DBC, handle);
-    environment.SetLastError(kErrMemory);
+    RaisePluginError(kErrMemory);
     return ReportResult(block, SQL_SUCCESS);
   }
   PA_SetLongParameter(block, 1, id);
@@ -112,7 +113,7 @@ void ODBC_SQLEndTran(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   Environment& environment = Environment::GetEnvironment();
   if (connectionID == 0) {
-    environment.SetLastError(kErrBadID);
+    RaisePluginError(kErrBadID);
     return ReportResult(block, SQL_SUCCESS);
   }
   // An unregistered non-zero ID reaches the driver manager as a null handle, whose answer
@@ -138,7 +139,7 @@ void ODBC_SQLGetEnvAttr(PluginBlock* block) {
   const SQLINTEGER attribute = PA_GetLongParameter(block, 1);
   Environment& environment = Environment::GetEnvironment();
   if (environment.EnvHandle() == SQL_NULL_HENV) {
-    environment.SetLastError(kErrNoEnvironment);
+    RaisePluginError(kErrNoEnvironment);
     return ReportResult(block, SQL_SUCCESS);
   }
   SQLINTEGER value = 0;

@@ -7,11 +7,11 @@
 #include "commands/attribute_forms.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void ConnectionAnswer(PluginBlock* block, AnswerForm (*formOf)(int32_t asked, bo
   bool known = true;
   const AnswerForm form = formOf(asked, known);
   if (!known) {
-    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    RaisePluginError(kErrUnsupportedAttribute);
     return ReportResult(block, SQL_SUCCESS);
   }
   AnswerInto(block, 3, form, [&](void* buffer, SQLLEN room, int64_t& reported) {
@@ -70,7 +70,7 @@ void FlagsIntoBytes(PluginBlock* block, SQLHDBC connection, SQLUSMALLINT functio
                     BindBase& binding) {
   const SQLLEN bytes = static_cast<SQLLEN>(FlagsFor(functionID)) * sizeof(SQLUSMALLINT);
   if (binding.ElementSize() < bytes || binding.BufferSize() < bytes) {
-    Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+    RaisePluginError(kErrValueDoesNotFit);
     return ReportResult(block, SQL_SUCCESS);
   }
   const SQLRETURN rc = SQLGetFunctions(connection, functionID,
@@ -88,7 +88,7 @@ void ODBC_SQLSetConnectAttr(PluginBlock* block) {
   const SQLINTEGER attribute = PA_GetLongParameter(block, 2);
   const AttributeForm form = ConnectionAttributeForm(attribute);
   if (form.kind != AttributeForm::kNumber && form.kind != AttributeForm::kString) {
-    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    RaisePluginError(kErrUnsupportedAttribute);
     return ReportResult(block, SQL_SUCCESS);
   }
   ValueFrom(block, 3, [&](BindBase& binding) -> SQLRETURN {
@@ -96,7 +96,7 @@ void ODBC_SQLSetConnectAttr(PluginBlock* block) {
     if (form.kind == AttributeForm::kString) {
       // Characters only: a number's bytes are no name.
       if (ReadsANumber(binding)) {
-        Environment::GetEnvironment().SetLastError(kErrValueDoesNotFit);
+        RaisePluginError(kErrValueDoesNotFit);
         return SQL_SUCCESS;
       }
     } else if (!NumberForDriver(binding, form.layout, value)) {

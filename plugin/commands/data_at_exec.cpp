@@ -63,7 +63,7 @@ void ODBC_SQLParamData(PluginBlock* block) {
   // A token that is no binding's buffer (none, once the execution is complete) leaves the
   // pointer as it was.
   PointerBlock* pointer = PA_GetPointerParameter(block, 2);
-  if (pointer != nullptr) statement->LookupVarPointer(token, pointer);
+  if (pointer != nullptr) statement->Bindings().LookupVarPointer(token, pointer);
   ReportResult(block, rc);
 }
 

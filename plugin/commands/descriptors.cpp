@@ -7,11 +7,11 @@
 #include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -22,7 +22,7 @@ SQLHDESC ResolveDescriptor(PluginBlock* block, Statement*& statement) {
   if (statement == nullptr) return SQL_NULL_HDESC;
   const SQLHDESC descriptor = statement->GetDescHandle();
   if (descriptor == SQL_NULL_HDESC)
-    Environment::GetEnvironment().SetLastError(kErrNoDescHandle);
+    RaisePluginError(kErrNoDescHandle);
   return descriptor;
 }
 

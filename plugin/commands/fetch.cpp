@@ -16,26 +16,26 @@
 namespace {
 
 template <typename Binding>
-using AddTo = std::unique_ptr<Binding> (Statement::*)(std::unique_ptr<Binding>);
+using AddTo = std::unique_ptr<Binding> (StatementBindings::*)(std::unique_ptr<Binding>);
 template <typename Binding>
-using TakeFrom = std::unique_ptr<Binding> (Statement::*)(int32_t);
+using TakeFrom = std::unique_ptr<Binding> (StatementBindings::*)(int32_t);
 
 // Puts a new binding into its list and lets `bind` hand its buffers to the driver. The binding it
 // displaces is deleted only once the driver holds the new buffers. A driver that refuses them
 // still holds the displaced binding's buffers (or none): that binding goes back and the refused
 // one is deleted, so the list always holds what the driver holds.
 template <typename Binding, typename Bind>
-SQLRETURN BindInDriver(Statement& statement, AddTo<Binding> add, TakeFrom<Binding> take,
+SQLRETURN BindInDriver(StatementBindings& lists, AddTo<Binding> add, TakeFrom<Binding> take,
                        std::unique_ptr<Binding> binding, Bind bind) {
   Binding& fresh = *binding;
   const int32_t number = fresh.Number();
-  std::unique_ptr<Binding> displaced = (statement.*add)(std::move(binding));
+  std::unique_ptr<Binding> displaced = (lists.*add)(std::move(binding));
   const SQLRETURN rc = bind(fresh);
   if (SQL_SUCCEEDED(rc)) return rc;
   if (displaced)
-    (statement.*add)(std::move(displaced));
+    (lists.*add)(std::move(displaced));
   else
-    (statement.*take)(number);
+    (lists.*take)(number);
   return rc;
 }
 
@@ -53,8 +53,8 @@ Statement* StatementForRows(PluginBlock* block) {
 // buffers before the driver reads them; false, with the error raised, when one could not be sent
 // as it stands: the driver would write stale or cut values into the row.
 bool SendColumns(Statement& statement,
-                 int16_t (Statement::*send)() = &Statement::UpdateBindVarBuffer) {
-  const int16_t status = (statement.*send)();
+                 int16_t (StatementBindings::*send)() = &StatementBindings::UpdateBindVarBuffer) {
+  const int16_t status = (statement.Bindings().*send)();
   RaiseTransferFailure(status);
   return status == kTransferDone;
 }
@@ -81,19 +81,20 @@ void ODBC_SQLBindCol(PluginBlock* block) {
   PointerParameterCopy valueCopy(block, 3);
   PointerBlock* value = valueCopy.Get();
   if (value == nullptr) {
-    std::unique_ptr<BindVar> unbound = statement->Unbind(column);
+    std::unique_ptr<BindVar> unbound = statement->Bindings().Unbind(column);
     if (!unbound) return ReportResult(block, SQL_SUCCESS);
     const SQLRETURN rc =
         SQLBindCol(statement->Handle(), column, unbound->GetCType(0), nullptr, 0, nullptr);
     // Still bound in the driver: the buffers must outlive its hold on them.
-    if (!SQL_SUCCEEDED(rc)) statement->AddBindVar(std::move(unbound));
+    if (!SQL_SUCCEEDED(rc)) statement->Bindings().AddBindVar(std::move(unbound));
     return ReportResult(block, rc);
   }
   std::unique_ptr<BindVar> binding =
       BindVar::NewBindVar(value, PointerParameterCopy(block, 4).Get(), column);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindVar>(
-      *statement, &Statement::AddBindVar, &Statement::Unbind, std::move(binding),
+      statement->Bindings(), &StatementBindings::AddBindVar, &StatementBindings::Unbind,
+      std::move(binding),
       [&](BindVar& bound) {
         return SQLBindCol(statement->Handle(), column, bound.GetCType(0), bound.GetBufferPointer(),
                           bound.ElementSize(), bound.Indicators());
@@ -120,7 +121,8 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
       number);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = BindInDriver<BindParam>(
-      *statement, &Statement::AddParam, &Statement::RemoveParam, std::move(binding),
+      statement->Bindings(), &StatementBindings::AddParam, &StatementBindings::RemoveParam,
+      std::move(binding),
       [&](BindParam& bound) {
         const SQLSMALLINT cType = bound.GetCType(sqlType);
         return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(cType), cType,
@@ -136,8 +138,8 @@ void ODBC_SQLFetch(PluginBlock* block) {
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = FetchNext(statement->Handle());
   // Whatever the driver answered, SQL_NO_DATA included.
-  RaiseTransferFailure(statement->UpdateBindVar());
-  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
   ReportResult(block, rc);
 }
 
@@ -149,8 +151,8 @@ void ODBC_SQLFetchScroll(PluginBlock* block) {
   Statement* statement = StatementForRows(block);
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLFetchScroll(statement->Handle(), orientation, offset);
-  RaiseTransferFailure(statement->UpdateStmtBindVar());
-  RaiseTransferFailure(statement->UpdateBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateBindVar());
   ReportResult(block, rc);
 }
 
@@ -169,8 +171,8 @@ void ODBC_SQLSetPos(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLSetPos(statement->Handle(), static_cast<SQLSETPOSIROW>(row), operation, lockType);
-  if (operation == SQL_REFRESH) RaiseTransferFailure(statement->UpdateBindVar());
-  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  if (operation == SQL_REFRESH) RaiseTransferFailure(statement->Bindings().UpdateBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
   ReportResult(block, rc);
 }
 
@@ -185,12 +187,12 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   // The driver reads the rows' bookmarks from the bookmark column: the program's, never those of
   // the last fetch; they are not copied back.
   const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
-  if (byBookmark && !SendColumns(*statement, &Statement::UpdateBookmarkBuffer))
+  if (byBookmark && !SendColumns(*statement, &StatementBindings::UpdateBookmarkBuffer))
     return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLBulkOperations(statement->Handle(), operation);
   if (operation == SQL_FETCH_BY_BOOKMARK) {
-    RaiseTransferFailure(statement->UpdateBindVarButBookmarks());
-    RaiseTransferFailure(statement->UpdateStmtBindVar());
+    RaiseTransferFailure(statement->Bindings().UpdateBindVarButBookmarks());
+    RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
   }
   ReportResult(block, rc);
 }

@@ -12,11 +12,12 @@
 #include "commands/answer_into.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -46,7 +47,7 @@ SQLHANDLE DiagnosticHandle(int32_t handleType, int32_t id) {
     default:
       break;
   }
-  if (handle == SQL_NULL_HANDLE) environment.SetLastError(kErrBadID);
+  if (handle == SQL_NULL_HANDLE) RaisePluginError(kErrBadID);
   return handle;
 }
 

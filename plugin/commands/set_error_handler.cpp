@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "commands/commands.h"
+#include "errors/error_reporter.h"
 #include "hostapi/methods.h"
 #include "hostapi/params.h"
-#include "registry/environment.h"
 
 // ODBC_SetErrorHandler (59): parameter 1 is the name of a host method. An empty name removes the
 // handler (-1); otherwise the handler is the method the host names, or none when the host gives no
@@ -14,5 +14,5 @@ void ODBC_SetErrorHandler(PluginBlock* block) {
   // with one they lack would come back as another name and find no method.
   uint8_t name[256] = {0};
   PA_GetHostStringParameter(block, 1, name);
-  Environment::GetEnvironment().SetErrorMethodID(name[0] == 0 ? -1 : PA_GetMethodIDByHostName(name));
+  SetErrorMethodID(name[0] == 0 ? -1 : PA_GetMethodIDByHostName(name));
 }

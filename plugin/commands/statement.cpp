@@ -7,10 +7,11 @@
 #include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // held status array, or a value that could not be sent as it stands.
 bool SendParameters(Statement& statement) {
   if (!ReadyForRows(statement, RowUse::kParameters)) return false;
-  const int16_t status = statement.UpdateParamIn();
+  const int16_t status = statement.Bindings().UpdateParamIn();
   RaiseTransferFailure(status);
   return status == kTransferDone;
 }
@@ -70,7 +71,7 @@ void ODBC_SQLAllocStmt(PluginBlock* block) {
     if (statementID == 0) {
       // Without a record nothing could ever free the handle; and no ID is no success.
       SQLFreeHandle(SQL_HANDLE_STMT, handle);
-      Environment::GetEnvironment().SetLastError(kErrMemory);
+      RaisePluginError(kErrMemory);
       PA_SetLongParameter(block, 2, 0);
       return ReportResult(block, SQL_SUCCESS);
     }
@@ -90,8 +91,8 @@ void ODBC_SQLExecute(PluginBlock* block) {
   if (statement == nullptr || !SendParameters(*statement)) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLExecute(statement->Handle());
   // Whatever the driver answered: output values and per-row statuses are the program's to see.
-  RaiseTransferFailure(statement->UpdateParamOut());
-  RaiseTransferFailure(statement->UpdateStmtBindVar());
+  RaiseTransferFailure(statement->Bindings().UpdateParamOut());
+  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
   ReportResult(block, rc);
 }
 
@@ -99,8 +100,8 @@ void ODBC_SQLExecDirect(PluginBlock* block) {
   WithSqlText(block, [](Statement& statement, SQLCHAR* text, SQLINTEGER length) -> SQLRETURN {
     if (!SendParameters(statement)) return SQL_SUCCESS;
     const SQLRETURN rc = SQLExecDirect(statement.Handle(), text, length);
-    RaiseTransferFailure(statement.UpdateStmtBindVar());
-    RaiseTransferFailure(statement.UpdateParamOut());
+    RaiseTransferFailure(statement.Bindings().UpdateStmtBindVar());
+    RaiseTransferFailure(statement.Bindings().UpdateParamOut());
     return rc;
   });
 }
@@ -141,10 +142,10 @@ void ODBC_SQLFreeStmt(PluginBlock* block) {
   if (SQL_SUCCEEDED(rc)) {
     switch (option) {
       case SQL_UNBIND:
-        statement->DropBindVar(false);
+        statement->Bindings().DropBindVar(false);
         break;
       case SQL_RESET_PARAMS:
-        statement->DropParam();
+        statement->Bindings().DropParam();
         break;
       case SQL_DROP:
         // The driver manager has freed the handle: the record goes with its bindings, so that

@@ -7,11 +7,11 @@
 #include "commands/attribute_targets.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "registry/statement.h"
 
 void ODBC_SQLSetStmtAttr(PluginBlock* block) {
@@ -28,7 +28,7 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
   if (form.kind == AttributeForm::kTarget)
     return ReportResult(block, HoldTarget(*statement, attribute, pointer, give));
   if (form.kind != AttributeForm::kNumber) {
-    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    RaisePluginError(kErrUnsupportedAttribute);
     return ReportResult(block, SQL_SUCCESS);
   }
   const bool resizes = IsRowSetSize(attribute) || attribute == SQL_ATTR_PARAMSET_SIZE;
@@ -38,7 +38,7 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
     // The buffers are laid out column by column: a row-wise layout would make the driver write
     // each row at a stride they do not have.
     if (form.onlyZero && value != nullptr) {
-      Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+      RaisePluginError(kErrUnsupportedAttribute);
       return SQL_SUCCESS;
     }
     SQLULEN previous = 1;
@@ -58,7 +58,7 @@ void ODBC_SQLGetStmtAttr(PluginBlock* block) {
   const SQLINTEGER attribute = PA_GetLongParameter(block, 2);
   const AttributeForm form = StatementAttributeForm(attribute);
   if (form.kind == AttributeForm::kRefused) {
-    Environment::GetEnvironment().SetLastError(kErrUnsupportedAttribute);
+    RaisePluginError(kErrUnsupportedAttribute);
     return ReportResult(block, SQL_SUCCESS);
   }
   AnswerInto(block, 3, AnswerFormOf(form), [&](void* buffer, SQLLEN room, int64_t& reported) {

@@ -4,11 +4,13 @@
 #include <new>
 
 #include "entry/command_table.h"
+#include "errors/error_codes.h"
+#include "errors/error_reporter.h"
+#include "errors/last_error.h"
 #include "hostapi/handles.h"
 #include "hostapi/hostcall.h"
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
 
 namespace {
 
@@ -34,9 +36,8 @@ void EndInterruptedCommand(int32_t selector, PluginBlock* block, std::size_t loc
                            bool outOfMemory) {
   UnlockHandlesAbove(locksBefore);
   if (selector < 1 || selector > kCommandCount) return;
-  Environment& environment = Environment::GetEnvironment();
-  if (outOfMemory) environment.SetLastError(kErrMemory);
-  environment.TriggerError(block, SQL_ERROR);
+  if (outOfMemory) RaisePluginError(kErrMemory);
+  TriggerError(block, SQL_ERROR);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The plug-in's one ODBC environment, the registry that maps the host's connection and statement
-// IDs to ODBC handles, and the pending-error state of the command being run.
+// The plug-in's one ODBC environment, and the registry that maps the host's connection and
+// statement IDs to ODBC handles.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "hostapi/odbc.h"
-#include "hostapi/records.h"
 #include "registry/connexion.h"
 #include "registry/statement.h"
 
@@ -35,18 +34,16 @@ class Environment {
   // Drops the connection's record and every statement record on it; releases no handle.
   void DropConnection(int32_t connectionID);
   void DropStmtOnConn(int32_t connectionID);
-  // Ends a registered connection for good: frees its statement handles and drops their records
-  // (with their bindings), drops its record, disconnects and frees its handle. A disconnect that
-  // the driver refuses for an open transaction is followed by a rollback and a second disconnect,
-  // so that no connection, transaction or lock outlives the ID. Returns the first disconnect's
-  // answer: a refusal tells the program that its open work was rolled back.
+  // Ends a registered connection for good: its statements (handles and records), its record, the
+  // connection and its handle. A disconnect refused for an open transaction is followed by a
+  // rollback and a second one: no connection, transaction or lock outlives the ID. Returns the
+  // first disconnect's answer, so a refusal tells the program its open work was rolled back.
   SQLRETURN CloseConnection(int32_t connectionID);
   // CloseConnection in two steps, so that the program can read why a disconnect was refused
-  // before the handle goes. BeginClose frees the statement handles, drops their records and
-  // disconnects; a success drops the record and frees the handle as well, while a refusal
-  // leaves both, with the driver's diagnostics on the handle. FinishClose (which does nothing
-  // once the ID names no connection) then ends what is left: the statements allocated since,
-  // the transaction, the connection, its handle and its record.
+  // before the handle goes. BeginClose frees the statements and disconnects; a success also drops
+  // the record and frees the handle, a refusal leaves both with the driver's diagnostics.
+  // FinishClose ends what is left (statements allocated since, the transaction, the connection,
+  // its handle and record); it does nothing once the ID names no connection.
   SQLRETURN BeginClose(int32_t connectionID);
   void FinishClose(int32_t connectionID);
 
@@ -56,22 +53,7 @@ class Environment {
   // freed, which must never be handed to it again. The ID is not handed out again.
   void DropStatement(int32_t statementID);
 
-  // Records a plug-in error unless one is pending already: the first error of a command wins.
-  void SetLastError(int32_t code, const char* message);
-  // The same with the code's own message.
-  void SetLastError(int32_t code);
-  // Ends a command: writes its result (the pending code, else rc), clears the pending state, then
-  // runs the error handler or shows the alert (error_reporter.cpp). While the handler runs, the
-  // commands it calls report through their results only.
-  void TriggerError(PluginBlock* block, int32_t rc);
-
-  int32_t LastErrorCode() const { return lastErrorCode; }
-  const char* LastErrorText() const { return lastErrorText; }
-  int32_t ErrorMethodID() const { return errorMethodID; }
-  void SetErrorMethodID(int32_t methodID) { errorMethodID = methodID; }
-
  private:
-  void ClearLastError();
   Connexion* FindConnection(int32_t connectionID) const;
   // Frees the statement handles on a connection and drops their records.
   void FreeStatementsOn(int32_t connectionID);
@@ -80,8 +62,4 @@ class Environment {
   // Registration order; the lists own their records.
   std::list<std::unique_ptr<Connexion>> connections;
   std::list<std::unique_ptr<Statement>> statements;
-  int32_t errorMethodID = 0;
-  bool handlerRunning = false;
-  int32_t lastErrorCode = 0;
-  char lastErrorText[256] = {0};
 };

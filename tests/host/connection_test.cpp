@@ -388,6 +388,10 @@ struct DriverEntryCase {
   int32_t result;
   std::size_t handed;  // 0: a prefix of whole pairs
 };
+// ctest's listing shows the case, not its bytes.
+void PrintTo(const DriverEntryCase& entry, std::ostream* out) {
+  *out << "length " << entry.length << ", result " << entry.result << ", handed " << entry.handed;
+}
 
 class LongDriverEntryTest : public ConnectionTest,
                             public ::testing::WithParamInterface<DriverEntryCase> {

@@ -15,7 +15,7 @@
 #include "commands/commands.h"
 #include "pointers.h"
 #include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
 #include "registry/statement.h"
 #include "values.h"
 #include "variable_store.h"
@@ -104,7 +104,7 @@ TEST_F(AttributeTargets, StatusWordsAndTheFetchedCountReachTheHostAfterTheRowArr
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0);
     ASSERT_TRUE(FitAttributeTargets(*statement_, RowUse::kColumns));
     FetchFour(stmt_, column, lengths);
-    EXPECT_EQ(statement_->UpdateStmtBindVar(), 0);
+    EXPECT_EQ(statement_->Bindings().UpdateStmtBindVar(), 0);
     SQLFreeStmt(stmt_, SQL_CLOSE);
     SQLFreeStmt(stmt_, SQL_UNBIND);
 
@@ -130,7 +130,7 @@ TEST_F(AttributeTargets, OperationsReachTheDriverAsWordsWithTheHostsPresentValue
                                                                           SQL_ROW_PROCEED, 1}));
   ASSERT_TRUE(FitAttributeTargets(*statement_, RowUse::kParameters));
   // The buffer whose address the driver was given.
-  BindVar* target = statement_->FindStmtBind(SQL_ATTR_PARAM_OPERATION_PTR);
+  AttributeTarget* target = statement_->Bindings().FindStmtBind(SQL_ATTR_PARAM_OPERATION_PTR);
   ASSERT_NE(target, nullptr);
   const auto* words = static_cast<const SQLUSMALLINT*>(target->GetBufferPointer());
   EXPECT_EQ(words[0], SQL_ROW_IGNORE);
@@ -139,7 +139,7 @@ TEST_F(AttributeTargets, OperationsReachTheDriverAsWordsWithTheHostsPresentValue
   EXPECT_EQ(words[3], 0);  // rows the host array does not hold
   EXPECT_EQ(words[4], 0);
   // The driver only reads them: nothing goes back to the host.
-  EXPECT_EQ(statement_->UpdateStmtBindVar(), 0);
+  EXPECT_EQ(statement_->Bindings().UpdateStmtBindVar(), 0);
   EXPECT_EQ(CountOf(Get("operations")), 3);
 }
 

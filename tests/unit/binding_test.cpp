@@ -10,12 +10,14 @@
 #include "binding/bind_base.h"
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
+#include "binding/converted_target.h"
+#include "binding/statement_bindings.h"
 #include "bridge_fixture.h"
+#include "errors/error_codes.h"
+#include "errors/error_reporter.h"
+#include "errors/last_error.h"
 #include "hostapi/pointers.h"
 #include "pointers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
-#include "registry/statement.h"
 #include "table_store.h"
 #include "values.h"
 #include "variable_store.h"
@@ -37,10 +39,10 @@ class Binding : public BridgeTest, public ::testing::WithParamInterface<bool> {
   PA_Variable Get(const std::string& name) { return Host().Variables().Get(name); }
   // The pending plug-in error, which is cleared as a command's end clears it.
   static int32_t Pending() {
-    const int32_t code = Environment::GetEnvironment().LastErrorCode();
+    const int32_t code = LastErrorCode();
     int32_t ignored = 0;
     PluginBlock drain{nullptr, &ignored, nullptr};
-    Environment::GetEnvironment().TriggerError(&drain, 0);
+    TriggerError(&drain, 0);
     return code;
   }
   PointerBlock Var(const std::string& name) { return host::VariablePointer(name); }
@@ -86,7 +88,7 @@ TEST_P(Binding, FactoriesReportTheFirstFaultOfValuePointerThenIndicatorThenType)
   }
   // The message goes with the code, exactly as written.
   EXPECT_EQ(BindVar::NewBindVar(&table, nullptr, 1), nullptr);
-  EXPECT_STREQ(Environment::GetEnvironment().LastErrorText(), "The pointer is a bad reference");
+  EXPECT_STREQ(LastErrorText(), "The pointer is a bad reference");
   Pending();
 }
 
@@ -228,51 +230,53 @@ TEST_P(Binding, AnIndicatorNeverAnnouncesMoreBytesThanTheBufferHolds) {
 TEST_P(Binding, ListsReplaceByNumberAndHandBackWhatTheDriverMayStillHold) {
   Set("n", host::LongintValue(1));
   PointerBlock n = Var("n");
-  Statement statement(SQL_NULL_HSTMT, 10001);
+  StatementBindings lists;
   auto make = [&](int32_t number) { return BindVar::NewBindVar(&n, nullptr, number); };
-  EXPECT_EQ(statement.AddBindVar(make(3)), nullptr);
-  EXPECT_EQ(statement.AddBindVar(make(1)), nullptr);
+  EXPECT_EQ(lists.AddBindVar(make(3)), nullptr);
+  EXPECT_EQ(lists.AddBindVar(make(1)), nullptr);
   auto first3 = make(3);
   void* first3Buffer = nullptr;
   {
-    auto displaced = statement.AddBindVar(std::move(first3));
+    auto displaced = lists.AddBindVar(std::move(first3));
     ASSERT_NE(displaced, nullptr);
     EXPECT_EQ(displaced->Number(), 3);
   }
   // Column 3 moved to the end: 1, then 3.
-  first3Buffer = statement.Unbind(3)->GetBufferPointer();
+  first3Buffer = lists.Unbind(3)->GetBufferPointer();
   EXPECT_NE(first3Buffer, nullptr);
-  EXPECT_EQ(statement.Unbind(3), nullptr);
-  EXPECT_EQ(statement.Unbind(7), nullptr);
-  EXPECT_NE(statement.Unbind(1), nullptr);
+  EXPECT_EQ(lists.Unbind(3), nullptr);
+  EXPECT_EQ(lists.Unbind(7), nullptr);
+  EXPECT_NE(lists.Unbind(1), nullptr);
 
-  for (int32_t column : {0, 2, 5}) statement.AddBindVar(make(column));
-  statement.DropBindVar(false);
-  EXPECT_EQ(statement.Unbind(2), nullptr);
-  EXPECT_EQ(statement.Unbind(5), nullptr);
-  EXPECT_NE(statement.Unbind(0), nullptr);
+  for (int32_t column : {0, 2, 5}) lists.AddBindVar(make(column));
+  lists.DropBindVar(false);
+  EXPECT_EQ(lists.Unbind(2), nullptr);
+  EXPECT_EQ(lists.Unbind(5), nullptr);
+  EXPECT_NE(lists.Unbind(0), nullptr);
 
   // A token is found among columns first, then parameters; stmtBinds are not searched.
   auto column = make(1);
   auto param = BindParam::NewBindParam(&n, nullptr, 0, 1);
-  auto attribute = make(SQL_ATTR_ROWS_FETCHED_PTR);
+  auto attribute = ConvertedTarget::NewConvertedTarget(&n, SQL_ATTR_ROWS_FETCHED_PTR,
+                                                      ConvertedTarget::kCount,
+                                                      ConvertedTarget::kDriverWrites, 1);
   void* paramBuffer = param->GetBufferPointer();
   void* attributeBuffer = attribute->GetBufferPointer();
-  statement.AddBindVar(std::move(column));
-  statement.AddParam(std::move(param));
-  statement.AddStmtBind(std::move(attribute));
-  EXPECT_EQ(statement.FindStmtBind(SQL_ATTR_ROWS_FETCHED_PTR)->GetBufferPointer(), attributeBuffer);
+  lists.AddBindVar(std::move(column));
+  lists.AddParam(std::move(param));
+  lists.AddStmtBind(std::move(attribute));
+  EXPECT_EQ(lists.FindStmtBind(SQL_ATTR_ROWS_FETCHED_PTR)->GetBufferPointer(), attributeBuffer);
   PointerBlock found = host::TablePointer(1);
   PointerBlock* target = &found;
-  EXPECT_TRUE(statement.LookupVarPointer(paramBuffer, target));
+  EXPECT_TRUE(lists.LookupVarPointer(paramBuffer, target));
   EXPECT_EQ(PA_GetPointerKind(&found), kPointerVariable);
   char name[40];
   PA_GetPointerName(&found, name, sizeof name);
   EXPECT_STREQ(name, "n");
   PointerBlock untouched = host::TablePointer(1);
   target = &untouched;
-  EXPECT_FALSE(statement.LookupVarPointer(attributeBuffer, target));
-  EXPECT_FALSE(statement.LookupVarPointer(nullptr, target));
+  EXPECT_FALSE(lists.LookupVarPointer(attributeBuffer, target));
+  EXPECT_FALSE(lists.LookupVarPointer(nullptr, target));
   EXPECT_EQ(PA_GetPointerKind(&untouched), kPointerTable);
 }
 
@@ -282,21 +286,21 @@ TEST_P(Binding, ARefreshStopsAtTheFirstBindingThatFails) {
   Set("b", host::NewArray(Handles(), kindArrayPicture, 0));
   Set("c", host::LongintValue(0));
   PointerBlock a = Var("a"), b = Var("b"), c = Var("c");
-  Statement statement(SQL_NULL_HSTMT, 10001);
+  StatementBindings lists;
   for (auto [pointer, column] : {std::pair{&a, 1}, std::pair{&b, 2}, std::pair{&c, 3}}) {
     auto binding = BindVar::NewBindVar(pointer, nullptr, column);
     const int32_t row = 5;
     std::memcpy(binding->GetBufferPointer(), &row, sizeof row);
-    statement.AddBindVar(std::move(binding));
+    lists.AddBindVar(std::move(binding));
   }
   // b fails, so c keeps its value for this cycle.
-  EXPECT_NE(statement.UpdateBindVar(), 0);
+  EXPECT_NE(lists.UpdateBindVar(), 0);
   EXPECT_EQ(host::LongintOf(Get("a")), 5);
   EXPECT_EQ(host::LongintOf(Get("c")), 0);
-  statement.Unbind(2);
-  EXPECT_EQ(statement.UpdateBindVar(), 0);
+  lists.Unbind(2);
+  EXPECT_EQ(lists.UpdateBindVar(), 0);
   EXPECT_EQ(host::LongintOf(Get("c")), 5);
-  EXPECT_EQ(statement.UpdateParamIn(), 0);  // an empty list refreshes nothing and succeeds
+  EXPECT_EQ(lists.UpdateParamIn(), 0);  // an empty list refreshes nothing and succeeds
 }
 
 }  // namespace

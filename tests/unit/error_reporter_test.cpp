@@ -1,6 +1,6 @@
-// Error state and error handler: SetLastError, TriggerError and ODBC_SetErrorHandler,
+// Error state and error handler: RaisePluginError, TriggerError and ODBC_SetErrorHandler,
 // driven directly while no command raises an error yet, with the emulated host's methods and
-// alerts. The plug-in's singleton is used, as the commands use it; each test starts it afresh.
+// alerts. The plug-in's own state is used, as the commands use it; each test starts it afresh.
 #include <gtest/gtest.h>
 #include <sql.h>
 
@@ -11,9 +11,10 @@
 #include "bridge_fixture.h"
 #include "command_call.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/error_reporter.h"
+#include "errors/last_error.h"
 #include "method_registry.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
 #include "values.h"
 
 namespace {
@@ -33,25 +34,24 @@ class ErrorReporter : public BridgeTest {
   void SetUp() override {
     BridgeTest::SetUp();
     // Every test starts from the state at load: no handler, nothing pending.
-    Env().SetErrorMethodID(0);
+    SetErrorMethodID(0);
     int32_t ignored = 0;
     PluginBlock drain{nullptr, &ignored, nullptr};
-    Env().TriggerError(&drain, 0);
+    TriggerError(&drain, 0);
     Host().ClearAlerts();
     Host().Methods().ClearCalls();
   }
 
-  static Environment& Env() { return Environment::GetEnvironment(); }
 
   // Ends a "command" the way every command ends: TriggerError with its own result slot.
   int32_t EndCommand(int32_t rc) {
     int32_t result = host::kResultNotWritten;
     PluginBlock block{nullptr, &result, nullptr};
-    Env().TriggerError(&block, rc);
+    TriggerError(&block, rc);
     return result;
   }
   int32_t FailCommand(int32_t code) {
-    Env().SetLastError(code);
+    RaisePluginError(code);
     return EndCommand(0);
   }
 
@@ -116,26 +116,26 @@ TEST_F(ErrorReporter, EveryPluginErrorWithoutAHandlerShowsItsMessageOnce) {
   }
 }
 
-// ---- SetLastError and the pending state ----
+// ---- RaisePluginError and the pending state ----
 
 TEST_F(ErrorReporter, TheFirstErrorOfACommandWins) {
-  Env().SetLastError(kErrBadID);
-  Env().SetLastError(kErrMemory);
-  Env().SetLastError(kErrBadPointer, "another text");
-  EXPECT_EQ(Env().LastErrorCode(), kErrBadID);
-  EXPECT_STREQ(Env().LastErrorText(), "Bad Statement/Connection ID");
+  RaisePluginError(kErrBadID);
+  RaisePluginError(kErrMemory);
+  RaisePluginError(kErrBadPointer, "another text");
+  EXPECT_EQ(LastErrorCode(), kErrBadID);
+  EXPECT_STREQ(LastErrorText(), "Bad Statement/Connection ID");
   EXPECT_EQ(EndCommand(0), kErrBadID);
   ASSERT_EQ(Host().Alerts().size(), 1u);
   EXPECT_EQ(Host().Alerts()[0], "Bad Statement/Connection ID");
   // Cleared: the next command starts with nothing pending.
-  EXPECT_EQ(Env().LastErrorCode(), 0);
-  EXPECT_STREQ(Env().LastErrorText(), "");
+  EXPECT_EQ(LastErrorCode(), 0);
+  EXPECT_STREQ(LastErrorText(), "");
   EXPECT_EQ(FailCommand(kErrMemory), kErrMemory);
   EXPECT_EQ(Host().Alerts().back(), "memory allocation failure");
 }
 
 TEST_F(ErrorReporter, APendingErrorIsTheResultWhateverTheReturnCode) {
-  Env().SetLastError(kErrBadID);
+  RaisePluginError(kErrBadID);
   EXPECT_EQ(EndCommand(SQL_SUCCESS_WITH_INFO), kErrBadID);
   EXPECT_EQ(Host().Alerts().size(), 1u);
 }
@@ -168,7 +168,7 @@ TEST_F(ErrorReporter, OtherReturnCodesAreOnlyTheResult) {
 TEST_F(ErrorReporter, APluginErrorRunsTheHandlerWithCodeAndMessageAndNoAlert) {
   const int32_t id = AddHandler("OnError");
   EXPECT_EQ(SetHandler("OnError"), host::kResultNotWritten);
-  EXPECT_EQ(Env().ErrorMethodID(), id);
+  EXPECT_EQ(ErrorMethodID(), id);
 
   EXPECT_EQ(FailCommand(kErrBadID), kErrBadID);
   ASSERT_EQ(runs_.size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(ErrorReporter, AnEmptyNameRemovesTheHandler) {
   SetHandler("OnError");
   Host().ClearCalls();
   EXPECT_EQ(SetHandler(""), host::kResultNotWritten);
-  EXPECT_EQ(Env().ErrorMethodID(), -1);
+  EXPECT_EQ(ErrorMethodID(), -1);
   // The host is not asked about an empty name.
   for (int32_t selector : Host().Calls()) EXPECT_NE(selector, kSelMethodID);
 
@@ -234,7 +234,7 @@ TEST_F(ErrorReporter, ANameTheHostDoesNotKnowRemovesTheHandler) {
   AddHandler("OnError");
   SetHandler("OnError");
   SetHandler("NoSuchMethod");
-  EXPECT_EQ(Env().ErrorMethodID(), -1);
+  EXPECT_EQ(ErrorMethodID(), -1);
   EXPECT_EQ(Host().Methods().Lookups().back(), "NoSuchMethod");
   FailCommand(kErrBadID);
   EXPECT_TRUE(runs_.empty());
@@ -244,15 +244,15 @@ TEST_F(ErrorReporter, ANameTheHostDoesNotKnowRemovesTheHandler) {
 TEST_F(ErrorReporter, TheMethodNameReachesTheHostInItsOwnSet) {
   const int32_t id = AddHandler("Gérer l'erreur");
   SetHandler("Gérer l'erreur");  // the host's parameter: Mac Roman
-  EXPECT_EQ(Env().ErrorMethodID(), id);
+  EXPECT_EQ(ErrorMethodID(), id);
   EXPECT_EQ(Host().Methods().Lookups().back(), "G\x8Erer l'erreur");
 }
 
 TEST_F(ErrorReporter, SettingTheHandlerLeavesAPendingErrorPending) {
   AddHandler("OnError");
-  Env().SetLastError(kErrMemory);
+  RaisePluginError(kErrMemory);
   SetHandler("OnError");
-  EXPECT_EQ(Env().LastErrorCode(), kErrMemory);
+  EXPECT_EQ(LastErrorCode(), kErrMemory);
   EXPECT_TRUE(runs_.empty());
   EXPECT_TRUE(Host().Alerts().empty());
   // The next command reports it, to the new handler.
@@ -264,7 +264,7 @@ TEST_F(ErrorReporter, SettingTheHandlerLeavesAPendingErrorPending) {
 TEST_F(ErrorReporter, AnIdOfZeroOrBelowMeansNoHandler) {
   AddHandler("OnError");
   for (int32_t id : {0, -1, -5}) {
-    Env().SetErrorMethodID(id);
+    SetErrorMethodID(id);
     Host().ClearAlerts();
     FailCommand(kErrBadID);
     EXPECT_EQ(Host().Alerts().size(), 1u) << id;
@@ -291,7 +291,7 @@ TEST_F(ErrorReporter, AHandlerThatRunsCommandsDoesNotReportTheSameErrorAgain) {
   // The nested commands reported their own results, not the pending error.
   EXPECT_EQ(nestedResults, (std::vector<int32_t>{SQL_SUCCESS, SQL_NO_DATA}));
   EXPECT_TRUE(Host().Alerts().empty());
-  EXPECT_EQ(Env().LastErrorCode(), 0);
+  EXPECT_EQ(LastErrorCode(), 0);
 }
 
 TEST_F(ErrorReporter, AnOdbcErrorHandlerThatRunsCommandsDoesNotRecurse) {
@@ -320,7 +320,7 @@ TEST_F(ErrorReporter, AFailingCommandInsideTheHandlerIsOnlyItsResult) {
   EXPECT_EQ(Host().Methods().DeepestDepth(), 1);
   EXPECT_EQ(nestedResults, (std::vector<int32_t>{kErrBadID, SQL_ERROR}));
   EXPECT_TRUE(Host().Alerts().empty());
-  EXPECT_EQ(Env().LastErrorCode(), 0);
+  EXPECT_EQ(LastErrorCode(), 0);
   // Once the handler has returned, the next failure runs it again.
   EXPECT_EQ(FailCommand(kErrBadID), kErrBadID);
   EXPECT_EQ(runs_.size(), 2u);
@@ -331,7 +331,7 @@ TEST_F(ErrorReporter, AHandlerMayChangeTheHandler) {
   SetHandler("OnError");
   FailCommand(kErrBadID);
   EXPECT_EQ(runs_.size(), 1u);
-  EXPECT_EQ(Env().ErrorMethodID(), -1);
+  EXPECT_EQ(ErrorMethodID(), -1);
   FailCommand(kErrBadID);
   EXPECT_EQ(runs_.size(), 1u);
   EXPECT_EQ(Host().Alerts().size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(ErrorReporter, AHandlerThatCannotRunFallsBackToTheAlert) {
     EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"Bad Statement/Connection ID"}) << c.label;
     EXPECT_EQ(EndCommand(SQL_ERROR), -1) << c.label;
     EXPECT_EQ(Host().Alerts().size(), 1u) << c.label;
-    EXPECT_EQ(Env().LastErrorCode(), 0) << c.label;
+    EXPECT_EQ(LastErrorCode(), 0) << c.label;
   }
 }
 

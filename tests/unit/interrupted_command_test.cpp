@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "in_process_fixture.h"
 #include "command_call.h"
 #include "command_numbers.h"
+#include "errors/last_error.h"
 #include "hostapi/handles.h"
+#include "in_process_fixture.h"
 #include "registry/environment.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(InterruptedCommandTest, AnExceptionEndsTheCommandWithAResultAndNothingLoc
   EXPECT_FALSE(Handles().IsLocked(held));
   EXPECT_EQ(Host().Alerts(), std::vector<std::string>{"memory allocation failure"});
   // Nothing is left pending for the next command.
-  EXPECT_EQ(Environment::GetEnvironment().LastErrorCode(), 0);
+  EXPECT_EQ(LastErrorCode(), 0);
   Host().PassServiceExceptions(false);
   PA_DisposeHandle(held);
 }

@@ -5,8 +5,8 @@
 #include "bridge_fixture.h"
 #include "command_call.h"
 #include "command_numbers.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 
 extern "C" void ZorvanPack(int32_t selector, void* parameters, void* data, void* result);
 
@@ -22,12 +22,11 @@ class LenDataAtExecTest : public BridgeTest {
 };
 
 TEST_F(LenDataAtExecTest, LeavesAPendingErrorAlone) {
-  Environment& environment = Environment::GetEnvironment();
-  environment.SetLastError(kErrBadID);
+  RaisePluginError(kErrBadID);
   host::CommandCall call(Host());
   call.AddLong(1000);
   EXPECT_EQ(call.Run(host::kODBC_LenDataAtExec), -1100);
-  EXPECT_EQ(environment.LastErrorCode(), kErrBadID);
+  EXPECT_EQ(LastErrorCode(), kErrBadID);
   EXPECT_TRUE(Host().Alerts().empty());
 }
 

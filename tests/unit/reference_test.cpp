@@ -12,7 +12,7 @@
 
 #include "commands/command_list.h"
 #include "commands/command_parameters.h"
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace {
 

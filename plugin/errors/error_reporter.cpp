@@ -1,16 +1,25 @@
-// The pending plug-in error of the running command, the one way every command reports, and the
-// run of the error-handler method.
-#include "registry/error_reporter.h"
+#include "errors/error_reporter.h"
 
 #include <cstring>
 
+#include "errors/last_error.h"
 #include "hostapi/convert.h"
 #include "hostapi/hostcall.h"
 #include "hostapi/methods.h"
+#include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/variables.h"
-#include "registry/environment.h"
-#include "registry/error_codes.h"
+
+namespace {
+
+int32_t gErrorMethodID = 0;
+bool gHandlerRunning = false;
+
+}  // namespace
+
+int32_t ErrorMethodID() { return gErrorMethodID; }
+
+void SetErrorMethodID(int32_t methodID) { gErrorMethodID = methodID; }
 
 bool RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
   if (message == nullptr) message = "";
@@ -29,25 +38,11 @@ bool RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
   return ran;
 }
 
-void Environment::SetLastError(int32_t code, const char* message) {
-  if (lastErrorCode != 0 || lastErrorText[0] != '\0') return;
-  lastErrorCode = code;
-  if (message == nullptr) message = "";
-  std::strncpy(lastErrorText, message, sizeof lastErrorText - 1);
-  lastErrorText[sizeof lastErrorText - 1] = '\0';
-}
-
-void Environment::SetLastError(int32_t code) { SetLastError(code, PluginErrorMessage(code)); }
-
-void Environment::ClearLastError() {
-  lastErrorCode = 0;
-  lastErrorText[0] = '\0';
-}
-
-void Environment::TriggerError(PluginBlock* block, int32_t rc) {
-  const int32_t pendingCode = lastErrorCode;
-  char pendingText[sizeof lastErrorText];
-  std::memcpy(pendingText, lastErrorText, sizeof pendingText);
+void TriggerError(PluginBlock* block, int32_t rc) {
+  const int32_t pendingCode = LastErrorCode();
+  char pendingText[256];
+  std::strncpy(pendingText, LastErrorText(), sizeof pendingText - 1);
+  pendingText[sizeof pendingText - 1] = '\0';
   PA_ReturnLong(block, pendingCode != 0 ? pendingCode : rc);
   // Cleared before the error is reported: the commands the handler runs start with nothing
   // pending and report only what they raise themselves.
@@ -56,15 +51,15 @@ void Environment::TriggerError(PluginBlock* block, int32_t rc) {
   // A command that the handler runs reports through its result alone. Running the handler again
   // from inside it would nest without end for a handler whose own command always fails (the
   // host has no depth limit), and an alert would interrupt the handler.
-  if (handlerRunning) return;
-  if (errorMethodID > 0) {
+  if (gHandlerRunning) return;
+  if (gErrorMethodID > 0) {
     // Reset however the run ends, so that one failed run does not silence every later error.
     struct Running {
       bool& flag;
       explicit Running(bool& f) : flag(f) { flag = true; }
       ~Running() { flag = false; }
-    } running(handlerRunning);
-    if (RunErrorHandler(errorMethodID, pendingCode != 0 ? pendingCode : rc, pendingText)) return;
+    } running(gHandlerRunning);
+    if (RunErrorHandler(gErrorMethodID, pendingCode != 0 ? pendingCode : rc, pendingText)) return;
   }
   // No handler, or one the host could not run: a plug-in error must still reach the user.
   if (pendingCode != 0) PA_Alert(pendingText);

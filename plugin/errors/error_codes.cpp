@@ -1,4 +1,4 @@
-#include "registry/error_codes.h"
+#include "errors/error_codes.h"
 
 const char* PluginErrorMessage(int32_t code) {
   switch (code) {
