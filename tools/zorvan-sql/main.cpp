@@ -67,19 +67,21 @@ bool List(PluginSession& session, int32_t selector, const char* what) {
 bool AskPassword(std::string* password) {
   const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0) return false;
-  static const char kPrompt[] = "Password: ";
-  (void)!write(tty, kPrompt, sizeof kPrompt - 1);
+  // Echo goes off before the prompt shows, and nothing typed is flushed: a password typed as soon as
+  // the prompt appears (or pasted ahead of it) is read, never shown.
   termios saved{};
   const bool isTerminal = tcgetattr(tty, &saved) == 0;
   if (isTerminal) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(tty, TCSAFLUSH, &quiet);
+    tcsetattr(tty, TCSANOW, &quiet);
   }
+  static const char kPrompt[] = "Password: ";
+  (void)!write(tty, kPrompt, sizeof kPrompt - 1);
   password->clear();
   char c;
   while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r') *password += c;
-  if (isTerminal) tcsetattr(tty, TCSAFLUSH, &saved);
+  if (isTerminal) tcsetattr(tty, TCSADRAIN, &saved);
   (void)!write(tty, "\n", 1);
   close(tty);
   return true;
