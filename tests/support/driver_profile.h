@@ -58,7 +58,6 @@ struct DriverProfile {
   // The longest table name the server takes, where the driver's SQL_MAX_TABLE_NAME_LEN says
   // more; 0: the driver's answer holds.
   int tableNameLimit = 0;
-  bool readsInBlocks = false;  // on blockDataSource: else the driver holds every result whole
   // Whether a character value longer than its slot fills the slot whole, with no terminator
   // (MariaDB's driver); else the driver ends it with a NUL.
   bool fillsCharacterSlots = false;
