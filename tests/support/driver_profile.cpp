@@ -10,7 +10,6 @@ DriverProfile SqliteProfile() {
   DriverProfile p;
   p.name = "SQLite";
   p.dataSource = p.blockDataSource = p.defaultDataSource = "ZorvanDemo";
-  p.paramArrayKeepsRowsBeforeRefusal = true;
   return p;
 }
 
@@ -50,7 +49,6 @@ DriverProfile PostgresProfile() {
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";
   p.unmappableReadsAs = "?";
   p.tableNameLimit = 64;  // the driver answers more
-  p.fillsCharacterSlots = true;
   p.beginTransaction = "START TRANSACTION";
   p.sleepLong = "SELECT SLEEP(120)";
   p.otherSessions =
