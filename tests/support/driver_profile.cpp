@@ -48,7 +48,6 @@ DriverProfile PostgresProfile() {
   p.createOptions = " CHARACTER SET utf8mb4";
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";
   p.unmappableReadsAs = "?";
-  p.tableNameLimit = 64;  // the driver answers more
   p.beginTransaction = "START TRANSACTION";
   p.sleepLong = "SELECT SLEEP(120)";
   p.otherSessions =

@@ -52,9 +52,6 @@ struct DriverProfile {
   const char* endSession = "";
 
   // Quirks, as observed with these drivers.
-  // The longest table name the server takes, where the driver's SQL_MAX_TABLE_NAME_LEN says
-  // more; 0: the driver's answer holds.
-  int tableNameLimit = 0;
   // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
   // stop statements by it.
   const char* queryTimeoutState = "";
