@@ -171,15 +171,25 @@ TEST_P(Faults, AQueryTimeoutStopsALongStatementWhereTheDriverSupportsIt) {
   SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
   const SQLRETURN expected =
       SQLSetStmtAttr(plain, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLULEN kept = 0;
+  SQLGetStmtAttr(plain, SQL_ATTR_QUERY_TIMEOUT, &kept, 0, nullptr);
+  // What the driver reports for a statement its timeout stops, on the same plain statement.
+  SQLCHAR stopped[6] = {0};
+  if (kept == 1) {
+    std::string sql = Profile().sleepLong;
+    EXPECT_EQ(SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_ERROR);
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_STMT, plain, 1, stopped, &native, nullptr, 0, &length);
+  }
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
   EXPECT_EQ(SetAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, 1), expected);
-  const std::string stopped = Profile().queryTimeoutState;
-  if (stopped.empty()) return;  // the driver does not stop statements by it
+  if (kept != 1) return;  // the driver keeps no timeout, so stops no statement by one
   Trace();
   EXPECT_EQ(ExecDirect(stmt, Profile().sleepLong), SQL_ERROR);
   const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
   ASSERT_FALSE(diagnostics.empty());
-  EXPECT_EQ(diagnostics.front().substr(0, 5), stopped);
+  EXPECT_EQ(diagnostics.front().substr(0, 5), reinterpret_cast<const char*>(stopped));
   EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);  // the statement stays usable
 }
 

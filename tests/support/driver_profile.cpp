@@ -32,7 +32,6 @@ DriverProfile PostgresProfile() {
       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
       "pg_backend_pid()";
   p.endSession = "SELECT pg_terminate_backend({})";
-  p.queryTimeoutState = "57014";
   return p;
 }
 

@@ -51,11 +51,6 @@ struct DriverProfile {
   const char* otherSessions = "";
   const char* endSession = "";
 
-  // Quirks, as observed with these drivers.
-  // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
-  // stop statements by it.
-  const char* queryTimeoutState = "";
-
   // A driver fault: a statement whose execution failed for want of a bound parameter, then failed
   // again, reads freed memory (MariaDB Connector/ODBC 3.1). Its test expects the crash, so that a
   // driver without the fault is noticed.
