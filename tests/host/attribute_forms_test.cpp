@@ -215,4 +215,34 @@ TEST_P(AttributeForms, BookmarkOperationsActOnTheProgramsBookmarksNotTheLastFetc
   EXPECT_EQ(Long("left"), 2);
 }
 
+TEST_P(AttributeForms, AnUpdateByBookmarkSendsTheHostsValuesOfEveryColumn) {
+  SQLUINTEGER bulk = 0;
+  SQLGetInfo(Plain().Connection(), SQL_STATIC_CURSOR_ATTRIBUTES1, &bulk, 0, nullptr);
+  if ((bulk & SQL_CA1_BULK_UPDATE_BY_BOOKMARK) == 0)
+    GTEST_SKIP() << "the driver has no update by bookmark";
+  const int32_t stmt = AllocStmt();
+  SetVar("mark", host::BlobValue(Host().Handles(), std::string(64, '\0')));
+  SetVar("id", host::LongintValue(-1));
+  SetVar("v", host::StringValue(""));
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+  ASSERT_TRUE(SQL_SUCCEEDED(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_ROWVER)));
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE), SQL_SUCCESS);
+  for (const auto& [column, name] : {std::pair{0, "mark"}, {1, "id"}, {2, "v"}})
+    ASSERT_EQ(BindCol(stmt, column, Ptr(name)), SQL_SUCCESS) << name;
+  ASSERT_EQ(ExecDirect(stmt, "SELECT id, v FROM t WHERE id <= 3 ORDER BY id"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  const std::string first = Blob("mark");
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(Long("id"), 3);
+  // The buffers hold row 3; the program names row 1 and gives it new values.
+  SetVar("mark", host::BlobValue(Host().Handles(), first));
+  SetVar("id", host::LongintValue(1));
+  SetVar("v", host::StringValue("changed"));
+  EXPECT_EQ(Bulk(stmt, SQL_UPDATE_BY_BOOKMARK), SQL_SUCCESS);
+  OnStatement(host::kODBC_SQLCloseCursor, stmt);
+  EXPECT_EQ(Plain().Query("SELECT id, v FROM t WHERE id <= 3 ORDER BY id"),
+            (PlainOdbc::Rows{{"1", "changed"}, {"2", "v2"}, {"3", "v3"}}));
+}
+
 }  // namespace

@@ -117,12 +117,15 @@ class CatalogCommands : public StatementTest {
         "FOREIGN KEY (parent_id) REFERENCES parent(id))");
     Plain().Exec("CREATE INDEX child_note ON child(note)");
     Plain().Exec("CREATE UNIQUE INDEX child_parent ON child(parent_id, id)");
-    // As long a table name as the driver takes, for the long-name case to find.
+    // As long a table name as the server takes, for the long-name case to find: from the
+    // driver's answer down, as a driver may answer more than its server takes.
     SQLUSMALLINT longest = 0;
     SQLGetInfo(Plain().Connection(), SQL_MAX_TABLE_NAME_LEN, &longest, 0, nullptr);
-    if (Profile().tableNameLimit != 0) longest = static_cast<SQLUSMALLINT>(Profile().tableNameLimit);
-    Plain().Exec("CREATE TABLE " + kLongName.substr(0, longest == 0 ? kLongName.size() : longest) +
-                 " (x INTEGER)");
+    std::size_t length = kLongName.size();
+    if (longest != 0) length = std::min<std::size_t>(longest, length);
+    const auto create = [&] { return "CREATE TABLE " + kLongName.substr(0, length) + " (x INTEGER)"; };
+    while (length > 0 && !Plain().Attempt(create()).empty()) --length;
+    ASSERT_GT(length, 0u) << "the server takes no table name";
   }
 
   std::string CurrentCatalog() {

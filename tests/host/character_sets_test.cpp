@@ -53,6 +53,20 @@ class CharsetModes : public BindingCommands {
     EXPECT_EQ(BindParam(stmt, 1, 0, sqlType, Ptr(name), nullptr, size), SQL_SUCCESS);
     return ExecDirect(stmt, sql);
   }
+  // Whether the driver, asked through plain ODBC, fills a character slot too short for the value
+  // whole, with no terminator (else it ends the cut value with a NUL).
+  bool DriverFillsCharacterSlots() {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &stmt);
+    SQLCHAR sql[] = "SELECT 'abcdefgh'";
+    SQLCHAR slot[4] = {'x', 'x', 'x', 'x'};
+    SQLLEN length = 0;
+    EXPECT_EQ(SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS);
+    SQLBindCol(stmt, 1, SQL_C_CHAR, slot, sizeof slot, &length);
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS_WITH_INFO);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return slot[3] != '\0';
+  }
   // Fetches the body of row `id` into the host variable `name` (bound as it stands).
   int32_t FetchInto(int32_t id, const std::string& name) {
     const int32_t stmt = AllocStmt();
@@ -136,6 +150,7 @@ const std::vector<LimitCase>& TextSlotCases() {
 
 TEST_P(CharsetModes, FetchedValuesAtTheSlotsLimitsEndAtAWholeCharacter) {
   int32_t id = 0;
+  const bool fillsSlots = DriverFillsCharacterSlots();
   for (const auto& [slot, cases] : {std::make_pair("string", &StringSlotCases()),
                                     std::make_pair("text", &TextSlotCases())}) {
     for (const LimitCase& c : *cases) {
@@ -149,7 +164,7 @@ TEST_P(CharsetModes, FetchedValuesAtTheSlotsLimitsEndAtAWholeCharacter) {
       const bool cut = c.kept != c.value;
       // The host holds whole characters itself, not only when it is read.
       const std::string kept =
-          Profile().fillsCharacterSlots && !c.keptFromAFilledSlot.empty() ? c.keptFromAFilledSlot : c.kept;
+          fillsSlots && !c.keptFromAFilledSlot.empty() ? c.keptFromAFilledSlot : c.kept;
       if (std::string(slot) == "string") {
         SetVar("v", host::StringValue(""));
         EXPECT_EQ(FetchInto(id, "v"), cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);

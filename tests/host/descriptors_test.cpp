@@ -107,8 +107,9 @@ TEST_P(Descriptors, TheDescriptorIsAskedOfTheDriverAtMostOnce) {
 
 TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
   // A decimal parameter: its precision and scale differ, so neither can stand for the other
-  // where the driver's record holds them (of the drivers here, the SQLite3 driver and psqlODBC
-  // have no SQLGetDescRec, and MariaDB's answers zeros).
+  // where the driver's record holds them. Of the drivers here, the SQLite3 driver and psqlODBC
+  // have no SQLGetDescRec, and MariaDB's answers zeros for a bound parameter: there the program
+  // sets the records' type, precision and scale itself, as ODBC lets it.
   SQLLEN plainLength = 0;
   SQLBindParameter(plain_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 2, nullptr, 0,
                    &plainLength);
@@ -119,6 +120,16 @@ TEST_P(Descriptors, GetRecordWritesWhatThePlainDescriptorHolds) {
   bind->AddRaw(PointerTo("decimal"));
   bind->AddRaw(NilPointer());
   EXPECT_EQ(bind->Run(host::kODBC_SQLBindParameter), SQL_SUCCESS);
+  for (SQLSMALLINT record = 1; record <= 2; ++record)
+    for (const auto& [field, value] :
+         {std::pair{SQL_DESC_TYPE, SQL_NUMERIC}, {SQL_DESC_PRECISION, 10}, {SQL_DESC_SCALE, 2}}) {
+      const SQLRETURN rc = SQLSetDescField(
+          ipd_, record, static_cast<SQLSMALLINT>(field),
+          reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(value)), 0);
+      SetVar("value", host::LongintValue(value));
+      EXPECT_EQ(DescField(host::kODBC_SQLSetDescField, record, field, "value"), rc)
+          << "record " << record << ", field " << field;
+    }
   for (SQLSMALLINT record = 1; record <= 2; ++record) {
     SCOPED_TRACE("record " + std::to_string(record));
     SQLCHAR name[256] = {0};

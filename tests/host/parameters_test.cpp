@@ -219,11 +219,9 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
 
   EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?, ?)"), expected);
+  // Whatever the driver keeps of the rows before the refused one (all, or none where the array
+  // runs as one statement), the reference keeps too.
   EXPECT_EQ(Plain().Query("SELECT * FROM t ORDER BY id"), Plain().Query("SELECT * FROM r ORDER BY id"));
-  if (Profile().paramArrayKeepsRowsBeforeRefusal)
-    EXPECT_GE(Plain().Query("SELECT id FROM t").size(), 49u);
-  else
-    EXPECT_EQ(Plain().Query("SELECT id FROM t").size(), 0u);
   EXPECT_EQ(Long("done"), static_cast<int32_t>(plainDone));
   // The status array grows by one block of statuses per execution.
   ASSERT_EQ(Count("statuses"), 2 * kRows);

@@ -43,6 +43,26 @@ class Faults : public BindingCommands {
     }
     FAIL() << "the other sessions did not end in two minutes";
   }
+  // What the driver answers through plain ODBC on the block data source when the server ends its
+  // session after the first block of ten rows (`blocks`: how many blocks came before that
+  // answer): an error where it reads a result in blocks, the end where it held it whole.
+  SQLRETURN PlainFetchAfterTheSessionEnds(int32_t* blocks) {
+    PlainOdbc reader(std::string("DSN=") + Profile().blockDataSource);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, reader.Connection(), &stmt);
+    SQLINTEGER ids[10] = {};
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(10), 0);
+    SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, nullptr);
+    SQLCHAR sql[] = "SELECT id FROM t ORDER BY id";
+    EXPECT_EQ(SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EndOtherSessions();
+    *blocks = 1;
+    SQLRETURN rc = SQL_SUCCESS;
+    while (*blocks < 20 && (rc = SQLFetch(stmt)) == SQL_SUCCESS) ++*blocks;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return rc;
+  }
   // What the driver answers to a disconnect with a transaction begun in SQL, asked on a plain
   // connection of its own, and the SQLSTATE of a refusal ("" when it disconnects).
   SQLRETURN PlainDisconnectInTransaction(std::string* state) {
@@ -84,6 +104,8 @@ INSTANTIATE_ON_EVERY_SERVER(ServerFaults);
 
 TEST_P(ServerFaults, ASessionEndedInABlockFetchFailsCleanlyAndKeepsTheRowsFetched) {
   Numbers(95);
+  int32_t plainBlocks = 0;
+  const SQLRETURN expected = PlainFetchAfterTheSessionEnds(&plainBlocks);
   const int32_t conn = AllocConnect();
   ASSERT_EQ(Connect(conn, Profile().blockDataSource), SQL_SUCCESS);
   const int32_t stmt = AllocStmt(conn);
@@ -99,11 +121,8 @@ TEST_P(ServerFaults, ASessionEndedInABlockFetchFailsCleanlyAndKeepsTheRowsFetche
   int32_t blocks = 1;
   int32_t result = SQL_SUCCESS;
   while (blocks < 20 && (result = Fetch(stmt)) == SQL_SUCCESS) ++blocks;
-  if (Profile().readsInBlocks) {
-    EXPECT_EQ(result, SQL_ERROR);
-  } else {
-    EXPECT_EQ(result, SQL_NO_DATA);  // the rest of the result was on the client already
-  }
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(blocks, plainBlocks);
   // Every block fetched before stays in the array, which grows by a block per fetch.
   const int32_t fetched = std::min(10 * blocks, 95);
   ASSERT_GE(Count("ids"), 10 + fetched);
@@ -152,15 +171,25 @@ TEST_P(Faults, AQueryTimeoutStopsALongStatementWhereTheDriverSupportsIt) {
   SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
   const SQLRETURN expected =
       SQLSetStmtAttr(plain, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLULEN kept = 0;
+  SQLGetStmtAttr(plain, SQL_ATTR_QUERY_TIMEOUT, &kept, 0, nullptr);
+  // What the driver reports for a statement its timeout stops, on the same plain statement.
+  SQLCHAR stopped[6] = {0};
+  if (kept == 1) {
+    std::string sql = Profile().sleepLong;
+    EXPECT_EQ(SQLExecDirect(plain, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_ERROR);
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_STMT, plain, 1, stopped, &native, nullptr, 0, &length);
+  }
   SQLFreeHandle(SQL_HANDLE_STMT, plain);
   EXPECT_EQ(SetAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, 1), expected);
-  const std::string stopped = Profile().queryTimeoutState;
-  if (stopped.empty()) return;  // the driver does not stop statements by it
+  if (kept != 1) return;  // the driver keeps no timeout, so stops no statement by one
   Trace();
   EXPECT_EQ(ExecDirect(stmt, Profile().sleepLong), SQL_ERROR);
   const std::vector<std::string> diagnostics = TraceDiagnostics(Trace());
   ASSERT_FALSE(diagnostics.empty());
-  EXPECT_EQ(diagnostics.front().substr(0, 5), stopped);
+  EXPECT_EQ(diagnostics.front().substr(0, 5), reinterpret_cast<const char*>(stopped));
   EXPECT_EQ(ExecDirect(stmt, "SELECT 1"), SQL_SUCCESS);  // the statement stays usable
 }
 

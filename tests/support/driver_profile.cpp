@@ -10,7 +10,6 @@ DriverProfile SqliteProfile() {
   DriverProfile p;
   p.name = "SQLite";
   p.dataSource = p.blockDataSource = p.defaultDataSource = "ZorvanDemo";
-  p.paramArrayKeepsRowsBeforeRefusal = true;
   return p;
 }
 
@@ -33,8 +32,6 @@ DriverProfile PostgresProfile() {
       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
       "pg_backend_pid()";
   p.endSession = "SELECT pg_terminate_backend({})";
-  p.readsInBlocks = true;
-  p.queryTimeoutState = "57014";
   return p;
 }
 
@@ -50,8 +47,6 @@ DriverProfile PostgresProfile() {
   p.createOptions = " CHARACTER SET utf8mb4";
   p.utf8ClientAttributes = ";CHARSET=utf8mb4";
   p.unmappableReadsAs = "?";
-  p.tableNameLimit = 64;  // the driver answers more
-  p.fillsCharacterSlots = true;
   p.beginTransaction = "START TRANSACTION";
   p.sleepLong = "SELECT SLEEP(120)";
   p.otherSessions =

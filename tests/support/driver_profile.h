@@ -51,21 +51,6 @@ struct DriverProfile {
   const char* otherSessions = "";
   const char* endSession = "";
 
-  // Quirks, as observed with these drivers.
-  // Whether the rows of a parameter array before the one the server refuses stay stored: the
-  // servers run the array as one statement, which fails whole.
-  bool paramArrayKeepsRowsBeforeRefusal = false;
-  // The longest table name the server takes, where the driver's SQL_MAX_TABLE_NAME_LEN says
-  // more; 0: the driver's answer holds.
-  int tableNameLimit = 0;
-  bool readsInBlocks = false;  // on blockDataSource: else the driver holds every result whole
-  // Whether a character value longer than its slot fills the slot whole, with no terminator
-  // (MariaDB's driver); else the driver ends it with a NUL.
-  bool fillsCharacterSlots = false;
-  // What a statement stopped by SQL_ATTR_QUERY_TIMEOUT reports; empty when the driver does not
-  // stop statements by it.
-  const char* queryTimeoutState = "";
-
   // A driver fault: a statement whose execution failed for want of a bound parameter, then failed
   // again, reads freed memory (MariaDB Connector/ODBC 3.1). Its test expects the crash, so that a
   // driver without the fault is noticed.

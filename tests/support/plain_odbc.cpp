@@ -120,6 +120,11 @@ void PlainOdbc::ExecWithBytes(const std::string& sql, const std::string& bytes) 
   EXPECT_EQ(failure, "") << sql;
 }
 
+std::string PlainOdbc::Attempt(const std::string& sql) {
+  Rows rows;
+  return Run(sql, &rows);
+}
+
 std::string PlainOdbc::FailingState(const std::string& sql) {
   Rows rows;
   const std::string failure = Run(sql, &rows);

@@ -28,6 +28,8 @@ class PlainOdbc {
   // Runs `sql` with its one parameter marker bound to `bytes` as binary: no driver shares a
   // literal syntax for bytes.
   void ExecWithBytes(const std::string& sql, const std::string& bytes);
+  // Runs `sql` and reads all its rows: "" when it succeeds, else the SQLSTATE it fails with.
+  std::string Attempt(const std::string& sql);
   // Runs `sql` and reads all its rows, which must fail somewhere: the SQLSTATE it fails with.
   std::string FailingState(const std::string& sql);
   // The driver's first type name for an SQL type (SQLGetTypeInfo), with a length of `length`
