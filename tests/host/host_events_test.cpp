@@ -1,0 +1,78 @@
+// What the program or the host changes between commands: a bound array re-typed, an array the host
+// does not let grow, a field's text the host cannot copy. The command that meets it fails, and
+// neither the host's value nor the database takes anything half-done.
+#include <sqlext.h>
+
+#include <functional>
+#include <string>
+
+#include "binding_commands.h"
+
+namespace {
+
+constexpr int32_t kMemoryFailure = 11007;
+
+class HostEvents : public BindingCommands {};
+
+INSTANTIATE_IN_BOTH_MODES_ON_EVERY_DRIVER(HostEvents);
+
+TEST_P(HostEvents, AFetchIntoAnArrayRetypedOrNotLetGrowFailsAndLeavesTheVariable) {
+  Plain().Exec("CREATE TABLE t (n INTEGER, d " + Plain().ColumnType(SQL_TYPE_DATE, 0) + ")");
+  Plain().Exec("INSERT INTO t VALUES (1, '2024-02-29')");
+  auto& handles = Host().Handles();
+  const struct {
+    const char* label;
+    const char* column;
+    std::function<PA_Variable()> array;
+  } kinds[] = {
+      {"real array", "n", [&] { return host::NewArray(handles, kindArrayReal, 0); }},
+      {"integer array", "n", [&] { return host::NewArray(handles, kindArrayInteger, 0); }},
+      {"longint array", "n", [&] { return host::NewArray(handles, kindArrayLongint, 0); }},
+      {"boolean array", "n", [&] { return host::NewArray(handles, kindArrayBoolean, 0); }},
+      {"date array", "d", [&] { return host::NewArray(handles, kindArrayDate, 0); }},
+      {"text array", "n", [&] { return host::NewArray(handles, kindArrayText, 0); }},
+      {"string array", "n", [&] { return host::NewArray(handles, kindArrayString, 0, 20); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.label);
+    const int32_t stmt = AllocStmt();
+    SetVar("rows", kind.array());
+    ASSERT_EQ(BindCol(stmt, 1, Ptr("rows")), SQL_SUCCESS);
+    ASSERT_EQ(ExecDirect(stmt, std::string("SELECT ") + kind.column + " FROM t"), SQL_SUCCESS);
+
+    // Re-typed by the program after the binding: the fetched row has nowhere to go.
+    SetVar("rows", host::LongintValue(77));
+    EXPECT_EQ(Fetch(stmt), kMemoryFailure);
+    EXPECT_EQ(host::KindOf(Var("rows")), kindLongint);
+    EXPECT_EQ(Long("rows"), 77);
+
+    // An array again, which the host does not let grow by the row.
+    SetVar("rows", kind.array());
+    const int32_t arrayKind = host::KindOf(Var("rows"));
+    ASSERT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(ExecDirect(stmt, std::string("SELECT ") + kind.column + " FROM t"), SQL_SUCCESS);
+    Host().RefuseMemoryRequestsFrom(1);
+    EXPECT_EQ(Fetch(stmt), kMemoryFailure);
+    Host().RefuseMemoryRequestsFrom(0);
+    EXPECT_EQ(host::KindOf(Var("rows")), arrayKind);
+    EXPECT_EQ(Count("rows"), 0);
+    EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  }
+}
+
+TEST_P(HostEvents, ATextFieldTheHostCannotCopyIsNotSentAsAnEmptyText) {
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  Host().Tables().AddField(2, 1, fieldText);
+  Host().Tables().SetText(2, 1, "words");
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  ASSERT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, PointerToField(2, 1), nullptr, 20), SQL_SUCCESS);
+  Host().RefuseMemoryRequestsFrom(1);
+  EXPECT_EQ(Execute(stmt), kMemoryFailure);
+  Host().RefuseMemoryRequestsFrom(0);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{});
+  EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{{"words"}});
+}
+
+}  // namespace
