@@ -7,6 +7,7 @@
 #include <string>
 
 #include "binding_commands.h"
+#include "odbc_trace.h"
 
 namespace {
 
@@ -73,6 +74,54 @@ TEST_P(HostEvents, ATextFieldTheHostCannotCopyIsNotSentAsAnEmptyText) {
   EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{});
   EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
   EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{{"words"}});
+}
+
+// What a failed read of a field leaves in the call is not the field's value: no kind sends it.
+TEST_P(HostEvents, AFieldTheHostFailsToReadIsNotSent) {
+  auto& tables = Host().Tables();
+  const struct {
+    const char* label;
+    int32_t kind;
+    SQLSMALLINT sqlType;
+    int32_t size;
+    std::function<void(int16_t)> set;
+  } fields[] = {
+      {"string", fieldString, SQL_VARCHAR, 20, [&](int16_t f) { tables.SetString(2, f, "s"); }},
+      {"text", fieldText, SQL_VARCHAR, 20, [&](int16_t f) { tables.SetText(2, f, "t"); }},
+      {"real", fieldReal, SQL_DOUBLE, 15, [&](int16_t f) { tables.Value(2, f).real = 2.5; }},
+      {"integer", fieldInteger, SQL_INTEGER, 10, [&](int16_t f) { tables.Value(2, f).integer = 7; }},
+      {"longint", fieldLongint, SQL_INTEGER, 10, [&](int16_t f) { tables.Value(2, f).longint = 7; }},
+      {"boolean", fieldBoolean, SQL_BIT, 1, [&](int16_t f) { tables.Value(2, f).integer = 1; }},
+      {"date", fieldDate, SQL_TYPE_DATE, 10,
+       [&](int16_t f) {
+         tables.Value(2, f).day = 29;
+         tables.Value(2, f).month = 2;
+         tables.Value(2, f).year = 2024;
+       }},
+      {"time", fieldTime, SQL_TYPE_TIME, 8, [&](int16_t f) { tables.Value(2, f).longint = 3600; }},
+      {"BLOB", fieldBlob, SQL_LONGVARBINARY, 1,
+       [&](int16_t f) { tables.SetHandle(2, f, Host().Handles().NewFrom("b")); }},
+  };
+  int16_t field = 0;
+  for (const auto& c : fields) {
+    SCOPED_TRACE(c.label);
+    ++field;
+    tables.AddField(2, field, c.kind);
+    c.set(field);
+    Plain().Exec("DROP TABLE IF EXISTS t");
+    Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(c.sqlType, c.sqlType == SQL_VARCHAR ? c.size : 0) + ")");
+    const int32_t stmt = AllocStmt();
+    ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+    ASSERT_EQ(BindParam(stmt, 1, 0, c.sqlType, PointerToField(2, field), nullptr, c.size), SQL_SUCCESS);
+    tables.FailReads(2, field);
+    Trace();
+    EXPECT_EQ(Execute(stmt), kMemoryFailure);
+    EXPECT_FALSE(host::TraceShows(Trace(), "SQLExecute"));
+    tables.FailReads(2, field, 0);
+    EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
+    EXPECT_EQ(Plain().Query("SELECT COUNT(*) FROM t"), PlainOdbc::Rows{{"1"}});
+    EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  }
 }
 
 }  // namespace
