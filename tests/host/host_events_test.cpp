@@ -124,4 +124,38 @@ TEST_P(HostEvents, AFieldTheHostFailsToReadIsNotSent) {
   }
 }
 
+// A fetched value the host cannot make a block for leaves the field its old one, and says so.
+TEST_P(HostEvents, AFieldWhoseNewValueTheHostCannotMakeKeepsItsOldOne) {
+  Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_VARCHAR, 20) + ", b " +
+               Plain().ColumnType(SQL_LONGVARBINARY, 0) + ")");
+  Plain().ExecWithBytes("INSERT INTO t VALUES ('new', ?)", "\x01\x02");
+  auto& tables = Host().Tables();
+  const std::string picture = std::string("old") + std::string(6, '\0');  // with its trailer
+  const struct {
+    const char* label;
+    int32_t kind;
+    const char* column;
+    std::string old;  // the field's bytes
+  } fields[] = {
+      {"text", fieldText, "v", "old"},
+      {"BLOB", fieldBlob, "b", "old"},
+      {"picture", fieldPicture, "b", picture},
+  };
+  int16_t field = 0;
+  for (const auto& c : fields) {
+    SCOPED_TRACE(c.label);
+    ++field;
+    tables.AddField(2, field, c.kind);
+    tables.SetHandle(2, field, Host().Handles().NewFrom(c.old));
+    const int32_t stmt = AllocStmt();
+    ASSERT_EQ(BindCol(stmt, 1, PointerToField(2, field)), SQL_SUCCESS);
+    ASSERT_EQ(ExecDirect(stmt, std::string("SELECT ") + c.column + " FROM t"), SQL_SUCCESS);
+    Host().RefuseMemoryRequestsFrom(1);
+    EXPECT_EQ(Fetch(stmt), kMemoryFailure);
+    Host().RefuseMemoryRequestsFrom(0);
+    EXPECT_EQ(Host().Handles().Bytes(tables.Value(2, field).handle), c.old);
+    EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  }
+}
+
 }  // namespace
