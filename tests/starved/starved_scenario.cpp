@@ -222,13 +222,14 @@ bool StarvedScenario::FetchAll() {
     ++column;
     if (!Command("ODBC_SQLBindCol", ok, [&] { return BindCol(select_, column, Ptr(name)); })) return false;
   }
-  // The driver writes the block's statuses and count into buffers the statement holds.
-  if (!Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_ARRAY_SIZE", ok,
-               [&] { return SetAttr(select_, SQL_ATTR_ROW_ARRAY_SIZE, 2); }) ||
-      !Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_STATUS_PTR", ok,
+  // The driver writes the block's statuses and count into buffers the statement holds; the
+  // status buffer grows with the row array size.
+  if (!Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_STATUS_PTR", ok,
                [&] { return SetAttrTarget(select_, SQL_ATTR_ROW_STATUS_PTR, "f status"); }) ||
       !Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROWS_FETCHED_PTR", ok,
                [&] { return SetAttrTarget(select_, SQL_ATTR_ROWS_FETCHED_PTR, "f fetched"); }) ||
+      !Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_ARRAY_SIZE", ok,
+               [&] { return SetAttr(select_, SQL_ATTR_ROW_ARRAY_SIZE, 2); }) ||
       !Command("ODBC_SQLExecDirect SELECT", ok,
                [&] { return ExecDirect(select_, "SELECT id, r, t, d, b FROM zs ORDER BY id"); }))
     return false;
