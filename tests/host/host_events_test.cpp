@@ -1,6 +1,7 @@
-// What the program or the host changes between commands: a bound array re-typed, an array the host
-// does not let grow, a field's text the host cannot copy. The command that meets it fails, and
-// neither the host's value nor the database takes anything half-done.
+// What the program or the host does to a binding's values between commands: a bound array
+// re-typed, memory the host refuses (to grow an array, copy a field's text, make a fetched value's
+// block), a field read the host fails. The command that meets it fails, and neither the host's
+// value nor the database takes anything half-done.
 #include <sqlext.h>
 
 #include <functional>

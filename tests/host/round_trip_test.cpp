@@ -308,6 +308,12 @@ std::vector<FieldRoundTrip> FieldCases() {
        [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, kAccents + " text"); },
        none, {{kAccentsAnsi + " text"}}},
       {"BLOB", fieldBlob, "BLOB", blob(kBinary), blob(std::string(kBinary.size(), '?')), {}},
+      // Empty values go as empty, not as NULL.
+      {"text empty", fieldText, "TEXT",
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, ""); },
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, "old"); }, {{""}}},
+      {"BLOB empty", fieldBlob, "BLOB", blob(""), none, {{"X''"}}},
+      {"picture empty", fieldPicture, "BLOB", blob(std::string(6, '\0')), none, {{"X''"}}},
   };
 }
 
