@@ -51,7 +51,7 @@ class ConvertedTarget final : public AttributeTarget {
   // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
   // present elements) is offered through `repoint(address)`; it replaces the old only when that
   // answers true (the driver took it), else the old stays, as the driver still holds it. False
-  // when the driver may not use that many rows: no memory, or the driver refused.
+  // when the driver may not use that many rows: no memory (11007 raised), or the driver refused.
   template <typename Repoint>
   bool Fit(int32_t rows, Repoint repoint);
 
@@ -92,6 +92,9 @@ bool ConvertedTarget::Fit(int32_t rows, Repoint repoint) {
       rows_ = rows;
       return true;
     }
+  } else {
+    // Raised first, so that the caller's 11018 does not stand for a lack of memory.
+    RaiseMemoryFailure();
   }
   driver_ = std::move(previous);
   staging_ = std::move(previousStaging);

@@ -9,9 +9,13 @@
 #include <string>
 
 #include "binding_commands.h"
+#include "odbc_trace.h"
 
 namespace {
 
+constexpr int32_t kUndeclaredVariable = 11010;
+constexpr int32_t kBadPointer = 11011;
+constexpr int32_t kValueDoesNotFit = 11017;
 constexpr int32_t kTooManyRows = 11018;
 constexpr int32_t kNumberOutOfRange = 11019;
 constexpr int32_t kUnsupportedAttribute = 11020;
@@ -243,6 +247,85 @@ TEST_P(AttributeForms, AnUpdateByBookmarkSendsTheHostsValuesOfEveryColumn) {
   OnStatement(host::kODBC_SQLCloseCursor, stmt);
   EXPECT_EQ(Plain().Query("SELECT id, v FROM t WHERE id <= 3 ORDER BY id"),
             (PlainOdbc::Rows{{"1", "changed"}, {"2", "v2"}, {"3", "v3"}}));
+}
+
+// A number attribute's value must be a number and a name's characters: the other form is refused
+// before the driver sees it, which keeps what it had.
+TEST_P(AttributeForms, AValueOfTheOtherFormIsRefusedAndTheDriverKeepsItsOwn) {
+  const int32_t stmt = AllocStmt();
+  const struct {
+    const char* label;
+    int32_t set, get, id, attribute;
+    PA_Variable value;
+    PA_Variable answer;  // what the getter reads the attribute into
+  } cases[] = {
+      {"row array size from a string", host::kODBC_SQLSetStmtAttr, host::kODBC_SQLGetStmtAttr, stmt,
+       SQL_ATTR_ROW_ARRAY_SIZE, host::StringValue("10"), host::LongintValue(0)},
+      {"row array size from a text", host::kODBC_SQLSetStmtAttr, host::kODBC_SQLGetStmtAttr, stmt,
+       SQL_ATTR_ROW_ARRAY_SIZE, host::TextValue(Host().Handles(), "10"), host::LongintValue(0)},
+      {"autocommit from a string", host::kODBC_SQLSetConnectAttr, host::kODBC_SQLGetConnectAttr,
+       Conn(), SQL_ATTR_AUTOCOMMIT, host::StringValue("0"), host::LongintValue(0)},
+      {"current catalog from a longint", host::kODBC_SQLSetConnectAttr,
+       host::kODBC_SQLGetConnectAttr, Conn(), SQL_ATTR_CURRENT_CATALOG, host::LongintValue(5),
+       host::StringValue("")},
+  };
+  const auto run = [&](int32_t selector, int32_t id, int32_t attribute, const char* name) {
+    auto call = Call();
+    call->AddLong(id);
+    call->AddLong(attribute);
+    call->AddRaw(Ptr(name));
+    return call->Run(selector);
+  };
+  const auto shown = [&](const PA_Variable& answer) {
+    return host::KindOf(answer) == kindString ? host::StringOf(answer)
+                                              : std::to_string(host::LongintOf(answer));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetVar("answer", c.answer);
+    const int32_t before = run(c.get, c.id, c.attribute, "answer");
+    const std::string held = shown(Var("answer"));
+    SetVar("value", c.value);
+    Trace();
+    EXPECT_EQ(run(c.set, c.id, c.attribute, "value"), kValueDoesNotFit);
+    EXPECT_FALSE(host::TraceShows(Trace(), c.set == host::kODBC_SQLSetStmtAttr ? "SQLSetStmtAttr"
+                                                                                 : "SQLSetConnectAttr"));
+    SetVar("answer", c.answer);
+    EXPECT_EQ(run(c.get, c.id, c.attribute, "answer"), before);
+    EXPECT_EQ(shown(Var("answer")), held);
+  }
+}
+
+// A target attribute given a pointer that names no variable is refused; the target held before
+// goes on receiving the driver's counts.
+TEST_P(AttributeForms, ATargetThatNamesNoVariableIsRefusedAndTheHeldOneStays) {
+  const int32_t stmt = AllocStmt();
+  SetVar("fetched", host::LongintValue(-1));
+  SetVar("id", host::LongintValue(-1));
+  ASSERT_EQ(SetAttrTarget(stmt, SQL_ATTR_ROWS_FETCHED_PTR, "fetched"), SQL_SUCCESS);
+  const struct {
+    const char* label;
+    void* pointer;
+    int32_t refused;
+  } pointers[] = {
+      {"nil", NilPointer(), kBadPointer},
+      {"undeclared variable", PointerTo("nowhere"), kUndeclaredVariable},
+      {"table", PointerToTable(2), kBadPointer},
+  };
+  for (const auto& p : pointers) {
+    for (int32_t attribute : {SQL_ATTR_ROWS_FETCHED_PTR, SQL_ATTR_FETCH_BOOKMARK_PTR}) {
+      auto call = Call();
+      call->AddLong(stmt);
+      call->AddLong(attribute);
+      call->AddRaw(p.pointer);
+      EXPECT_EQ(call->Run(host::kODBC_SQLSetStmtAttr), p.refused) << p.label << ", attribute " << attribute;
+    }
+  }
+  ASSERT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "SELECT id FROM t ORDER BY id"), SQL_SUCCESS);
+  EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(Long("id"), 1);
+  EXPECT_EQ(Long("fetched"), 1);
 }
 
 }  // namespace

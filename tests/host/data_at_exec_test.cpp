@@ -196,4 +196,64 @@ TEST_P(DataAtExecution, CommandsWithoutAWorkableSourceOrStatementMakeNoDriverCal
   EXPECT_EQ(Designated(which), "somewhere");
 }
 
+// A bound column whose marker asks for its value at execution: the driver asks for it in a bulk
+// add, and the pointer designates the column's variable.
+TEST_P(DataAtExecution, ABulkAddDesignatesTheBoundColumnTheDriverAsksFor) {
+  const std::string text = Plain().ColumnType(SQL_VARCHAR, 20);
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY, v " + text + ")");
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v " + text + ")");
+  Plain().Exec("INSERT INTO r VALUES (1, 'one')");
+  Plain().Exec("INSERT INTO t VALUES (1, 'one')");
+  // The reference: the same steps through plain ODBC on r.
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLSetStmtAttr(plain, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+  const SQLRETURN concurrency =
+      SQLSetStmtAttr(plain, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK), 0);
+  SQLINTEGER id = 0;
+  char value[32] = {0};
+  SQLLEN idLength = 0;
+  SQLLEN valueLength = 0;
+  SQLBindCol(plain, 1, SQL_C_SLONG, &id, 0, &idLength);
+  SQLBindCol(plain, 2, SQL_C_CHAR, value, sizeof value, &valueLength);
+  SQLCHAR select[] = "SELECT id, v FROM r ORDER BY id";
+  SQLExecDirect(plain, select, SQL_NTS);
+  SQLFetch(plain);
+  id = 2;
+  idLength = 0;
+  valueLength = SQL_DATA_AT_EXEC;
+  const SQLRETURN asked = SQLBulkOperations(plain, SQL_ADD);
+  SQLPOINTER token = nullptr;
+  const SQLRETURN first = asked == SQL_NEED_DATA ? SQLParamData(plain, &token) : SQL_ERROR;
+  char two[] = "two";
+  if (first == SQL_NEED_DATA) SQLPutData(plain, two, 3);
+  const SQLRETURN done = first == SQL_NEED_DATA ? SQLParamData(plain, &token) : SQL_ERROR;
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+  if (asked != SQL_NEED_DATA || first != SQL_NEED_DATA)
+    GTEST_SKIP() << "the driver asks for no column's value in a bulk add";
+
+  SetVar("id", host::LongintValue(0));
+  SetVar("v", host::TextValue(Host().Handles(), ""));
+  SetVar("marker", host::LongintValue(0));
+  SetVar("two", host::TextValue(Host().Handles(), "two"));
+  SetVar("somewhere", host::LongintValue(0));
+  void* const which = Ptr("somewhere");
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
+  ASSERT_EQ(SetAttr(stmt, SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK), concurrency);
+  ASSERT_EQ(BindCol(stmt, 1, Ptr("id")), SQL_SUCCESS);
+  ASSERT_EQ(BindCol(stmt, 2, Ptr("v"), Ptr("marker")), SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  SetVar("id", host::LongintValue(2));
+  SetVar("marker", host::LongintValue(SQL_DATA_AT_EXEC));
+  EXPECT_EQ(Bulk(stmt, SQL_ADD), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
+  EXPECT_EQ(Designated(which), "v");
+  EXPECT_EQ(PutData(stmt, Ptr("two"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, which), done);
+  EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 2"), Plain().Query("SELECT v FROM r WHERE id = 2"));
+  EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 2"), (Rows{{"two"}}));
+}
+
 }  // namespace

@@ -402,6 +402,24 @@ TEST_P(GettingData, EachCallStoresOnlyWhatTheDriverGaveInIt) {
   EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
 }
 
+// A field is no variable: the call's binding is the field's, made for that call.
+TEST_P(GettingData, FieldsReceiveTheColumnsValue) {
+  Plain().Exec("CREATE TABLE t (n INTEGER, w " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  Plain().Exec("INSERT INTO t VALUES (42, 'words')");
+  Host().Tables().AddField(2, 1, fieldLongint);
+  Host().Tables().AddField(2, 2, fieldText);
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, "SELECT n, w FROM t"), SQL_SUCCESS);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  int32_t length = 0;
+  EXPECT_EQ(GetData(stmt, 1, PointerToField(2, 1), &length), SQL_SUCCESS);
+  EXPECT_EQ(Host().Tables().Value(2, 1).longint, 42);
+  EXPECT_EQ(GetData(stmt, 2, PointerToField(2, 2), &length), SQL_SUCCESS);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(Host().Tables().Text(2, 2), "words");
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+}
+
 TEST_P(GettingData, BinaryValuesArriveInPiecesOfTheBlobsSize) {
   Plain().Exec("CREATE TABLE t (v " + Plain().ColumnType(SQL_LONGVARBINARY, 0) + ")");
   Plain().ExecWithBytes("INSERT INTO t VALUES (?)", std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));

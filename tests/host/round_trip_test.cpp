@@ -106,6 +106,14 @@ Maker Picture(const std::string& v) {
 Maker Blob(const std::string& v) {
   return [v](host::EmulatedHost& h) { return host::BlobValue(h.Handles(), v); };
 }
+// A picture or BLOB whose handle is nil.
+Maker NoBlock(int32_t kind) {
+  return [kind](host::EmulatedHost&) {
+    PA_Variable value{};
+    value.kind = static_cast<uint8_t>(kind);
+    return value;
+  };
+}
 // An array of `kind` with the elements `fill` puts in (elements 1 to n).
 Maker Array(int32_t kind, int32_t count, std::function<void(PA_Variable&, host::EmulatedHost&)> fill,
             int16_t stringSize = 0) {
@@ -147,6 +155,7 @@ std::vector<RoundTrip> Cases() {
        {{Hex(kBinary)}}},
       {"BLOB", "BLOB", Blob(kBinary), Blob(std::string(kBinary.size(), '?')), "hex(v)",
        {{Hex(kBinary)}}},
+      {"BLOB without a block", "BLOB", NoBlock(kindBlob), Blob("?"), "length(v)", {{"0"}}},
       {"integer array limits", "INTEGER",
        Array(kindArrayInteger, 3,
              [](PA_Variable& a, host::EmulatedHost&) {
@@ -299,6 +308,12 @@ std::vector<FieldRoundTrip> FieldCases() {
        [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, kAccents + " text"); },
        none, {{kAccentsAnsi + " text"}}},
       {"BLOB", fieldBlob, "BLOB", blob(kBinary), blob(std::string(kBinary.size(), '?')), {}},
+      // Empty values go as empty, not as NULL.
+      {"text empty", fieldText, "TEXT",
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, ""); },
+       [](host::EmulatedHost& h, int16_t t, int16_t f) { h.Tables().SetText(t, f, "old"); }, {{""}}},
+      {"BLOB empty", fieldBlob, "BLOB", blob(""), none, {{"X''"}}},
+      {"picture empty", fieldPicture, "BLOB", blob(std::string(6, '\0')), none, {{"X''"}}},
   };
 }
 
@@ -387,6 +402,9 @@ TEST_P(ReadingBack, PicturesAndBlobsTakeTheLengthFetched) {
       // the value holds what the buffer held.
       {"empty BLOB", Blob(""), 11017, ""},
       {"empty picture", Picture(""), 11017, ""},
+      // A value the host holds no block for yet is empty: the same.
+      {"BLOB without a block", NoBlock(kindBlob), 11017, ""},
+      {"picture without a block", NoBlock(kindPicture), 11017, ""},
   };
   for (const auto& c : cases) {
     SetVar("valeur reçue", c.receiver(Host()));

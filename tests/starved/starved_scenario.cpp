@@ -89,6 +89,8 @@ void StarvedScenario::ResetVariables() {
   SetVar("f t", host::NewArray(handles, kindArrayText, 2));
   SetVar("f d", host::NewArray(handles, kindArrayDate, 2));
   SetVar("f b", host::NewArray(handles, kindArrayBoolean, 2));
+  SetVar("f status", host::NewArray(handles, kindArrayLongint, 0));
+  SetVar("f fetched", host::LongintValue(-1));
   SetVar("g text", host::TextValue(handles, ""));
   // A BLOB arrives in pieces of the variable's size.
   SetVar("g blob", host::BlobValue(handles, std::string(kBlob.size(), '?')));
@@ -111,6 +113,10 @@ std::string StarvedScenario::Fetched() {
   }
   shown += "|";
   for (int32_t i = 1; i <= flags.u.array.count; ++i) shown += host::BooleanElementOf(flags, i) ? "t;" : "f;";
+  shown += "|";
+  const PA_Variable statuses = Var("f status");
+  for (int32_t i = 1; i <= statuses.u.array.count; ++i) shown += std::to_string(host::ElementOf<int32_t>(statuses, i)) + ";";
+  shown += "|" + std::to_string(Long("f fetched"));
   return shown;
 }
 
@@ -208,13 +214,21 @@ bool StarvedScenario::FetchAll() {
   SetVar("f t", host::NewArray(handles, kindArrayText, 2));
   SetVar("f d", host::NewArray(handles, kindArrayDate, 2));
   SetVar("f b", host::NewArray(handles, kindArrayBoolean, 2));
+  SetVar("f status", host::NewArray(handles, kindArrayLongint, 0));
+  SetVar("f fetched", host::LongintValue(-1));
   if (!Command("ODBC_SQLFreeStmt SQL_CLOSE", ok, [&] { return FreeStmt(select_, SQL_CLOSE); })) return false;
   int32_t column = 0;
   for (const char* name : {"f id", "f r", "f t", "f d", "f b"}) {
     ++column;
     if (!Command("ODBC_SQLBindCol", ok, [&] { return BindCol(select_, column, Ptr(name)); })) return false;
   }
-  if (!Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_ARRAY_SIZE", ok,
+  // The driver writes the block's statuses and count into buffers the statement holds; the
+  // status buffer grows with the row array size.
+  if (!Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_STATUS_PTR", ok,
+               [&] { return SetAttrTarget(select_, SQL_ATTR_ROW_STATUS_PTR, "f status"); }) ||
+      !Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROWS_FETCHED_PTR", ok,
+               [&] { return SetAttrTarget(select_, SQL_ATTR_ROWS_FETCHED_PTR, "f fetched"); }) ||
+      !Command("ODBC_SQLSetStmtAttr SQL_ATTR_ROW_ARRAY_SIZE", ok,
                [&] { return SetAttr(select_, SQL_ATTR_ROW_ARRAY_SIZE, 2); }) ||
       !Command("ODBC_SQLExecDirect SELECT", ok,
                [&] { return ExecDirect(select_, "SELECT id, r, t, d, b FROM zs ORDER BY id"); }))
@@ -238,6 +252,10 @@ bool StarvedScenario::FetchAll() {
     EXPECT_NE(fetched.find("un;deux;trois;"), std::string::npos) << fetched;
     EXPECT_NE(fetched.find("29/2/2024;1/1/2000;31/12/1999;"), std::string::npos) << fetched;
     EXPECT_NE(fetched.find("t;f;t;"), std::string::npos) << fetched;
+    // The first block's two rows, each fetched.
+    EXPECT_NE(fetched.find("|" + std::to_string(SQL_ROW_SUCCESS) + ";" + std::to_string(SQL_ROW_SUCCESS) + ";"),
+              std::string::npos)
+        << fetched;
   } else {
     EXPECT_EQ(fetched, fetchedInFirstRun_) << "the fetch reported success";
   }

@@ -34,6 +34,7 @@ TEST(OdbcInteger, RealsGoOnlyAsWholeNumbersInTheirArgumentsRange) {
       {"NaN", nan, kOdbcLen, false, 0},
       {"infinity", infinity, kOdbcLen, false, 0},
       {"1e300", 1e300, kOdbcLen, false, 0},
+      {"-1e300", -1e300, kOdbcLen, false, 0},
       {"2^63", 9223372036854775808.0, kOdbcLen, false, 0},
       {"-2^63", -9223372036854775808.0, kOdbcLen, true, INT64_MIN},
       {"2^32-1 in 32 unsigned bits", 4294967295.0, kOdbcUInteger, true, 4294967295},

@@ -84,6 +84,7 @@ TEST_F(VariableBridge, StripInterprocessVariableNameEdgeCases) {
       {"\xD7" "abc", "abc", 1},
       {"<", "<", 0},
       {"<x", "<x", 0},
+      {"<ab", "<ab", 0},
       {"<>", "<>", 0},  // a prefix needs a name after it
       {"\xD7", "\xD7", 0},
       {"\xD7" "x", "x", 1},
