@@ -18,6 +18,8 @@
 #include "binding/attribute_target.h"
 #include "binding/driver_buffer.h"
 #include "binding/odbc_integer.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/records.h"
 #include "variant/variant_abstract.h"
@@ -94,7 +96,7 @@ bool ConvertedTarget::Fit(int32_t rows, Repoint repoint) {
     }
   } else {
     // Raised first, so that the caller's 11018 does not stand for a lack of memory.
-    RaiseMemoryFailure();
+    RaisePluginError(kErrMemory);
   }
   driver_ = std::move(previous);
   staging_ = std::move(previousStaging);
