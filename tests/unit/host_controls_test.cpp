@@ -120,6 +120,20 @@ TEST_F(HostControlsTest, AParameterListLongerThanTheStackRoomKeepsEveryEntry) {
   EXPECT_THROW(call.Entry(kCount + 1), std::out_of_range);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(HostControlsTest, AReadPastAParameterIsCaught) {
+  // The parameters lie side by side in the call: a command that reads past one is still seen.
+  host::CommandCall call(Host());
+  call.AddLong(1);
+  call.AddString("s");
+  call.AddLong(2);
+  volatile const unsigned char* longint = static_cast<unsigned char*>(call.Entry(1));
+  volatile const unsigned char* string = static_cast<unsigned char*>(call.Entry(2));
+  EXPECT_DEATH({ (void)longint[4]; }, "");
+  EXPECT_DEATH({ (void)string[256]; }, "");
+}
+#endif
+
 TEST_F(HostControlsTest, AThrowingMemoryRequestEndsTheCommandAtTheEntryPoint) {
   const struct {
     const char* label;
