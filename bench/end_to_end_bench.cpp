@@ -345,27 +345,21 @@ Side PlainInsert(int64_t rows, int32_t block) {
 
 // ---- the plug-in side ----
 
-// Counts the host calls the plug-in makes, by selector: every service the host registered is
-// wrapped in a count (a few nanoseconds a call, inside the timed part).
+// Counts the host calls the plug-in makes, by selector, from the host's own count of each (an
+// increment at every call, inside the timed part).
 class HostCallCounter {
  public:
-  explicit HostCallCounter(host::EmulatedHost& h) {
-    for (int32_t selector = 0; selector > -kSlots; --selector) {
-      host::ServiceHandler service = h.Service(selector);
-      if (!service) continue;
-      uint64_t* count = &counts_[static_cast<std::size_t>(-selector)];
-      h.Register(selector, [service, count](HostCallBlock& b) {
-        ++*count;
-        service(b);
-      });
-    }
+  explicit HostCallCounter(const host::EmulatedHost& h) : host_(h) { Reset(); }
+  void Reset() {
+    for (int32_t slot = 0; slot < kSlots; ++slot) start_[static_cast<std::size_t>(slot)] = host_.CallsOf(-slot);
   }
-  void Reset() { counts_.fill(0); }
-  double Of(int32_t selector) const { return static_cast<double>(counts_[static_cast<std::size_t>(-selector)]); }
+  double Of(int32_t selector) const {
+    return static_cast<double>(host_.CallsOf(selector) - start_[static_cast<std::size_t>(-selector)]);
+  }
   // The counts into a side's figures.
   void Report(Side& side) const {
     double total = 0;
-    for (uint64_t count : counts_) total += static_cast<double>(count);
+    for (int32_t slot = 0; slot < kSlots; ++slot) total += Of(-slot);
     side.hostCalls = total;
     side.variableCalls = Of(kSelReadVariable) + Of(kSelWriteVariable) + Of(kSelReadInterprocess) +
                          Of(kSelWriteInterprocess);
@@ -376,7 +370,8 @@ class HostCallCounter {
 
  private:
   static constexpr int32_t kSlots = 1024;  // every selector the host answers lies above -1024
-  std::array<uint64_t, kSlots> counts_{};
+  const host::EmulatedHost& host_;
+  std::array<std::size_t, kSlots> start_{};
 };
 
 // The lean host's variables: the least work a host can do to read and write a variable by name
@@ -526,11 +521,14 @@ class PluginSession {
     call->AddText(sql);
     CheckPlugin(call->Run(host::kODBC_SQLPrepare), "ODBC_SQLPrepare");
   }
+  // The commands of the timed loops: the parameter list built for each command on the stack, as
+  // a host does (the lean host hands over one made before).
   int32_t OnStatement(int32_t selector, int32_t stmt) {
     if (lean_) return Prepared(selector, stmt, 0, "").Run(selector);
-    auto call = Call();
-    call->AddLong(stmt);
-    return call->Run(selector);
+    ++commands_;
+    host::CommandCall call(host_);
+    call.AddLong(stmt);
+    return call.Run(selector);
   }
   // A statement attribute set from a longint variable.
   void SetAttribute(int32_t stmt, int32_t attribute, int32_t value) {
@@ -567,15 +565,17 @@ class PluginSession {
     call->AddRaw(indicator.Entry());
     CheckPlugin(call->Run(host::kODBC_SQLBindParameter), "ODBC_SQLBindParameter");
   }
-  int32_t GetData(int32_t stmt, int32_t column, const std::string& variable) {
+  // `pointer` points at `variable`: made once, as a host's code holds the pointer it passes.
+  int32_t GetData(int32_t stmt, int32_t column, const PointerBlock& pointer, const std::string& variable) {
     if (lean_) return Prepared(host::kODBC_SQLGetData, stmt, column, variable).Run(host::kODBC_SQLGetData);
-    auto call = Call();
-    call->AddLong(stmt);
-    call->AddLong(column);
-    host::PointerParameter value(host_, &Pointer(variable));
-    call->AddRaw(value.Entry());
-    call->AddLong(0);
-    return call->Run(host::kODBC_SQLGetData);
+    ++commands_;
+    host::CommandCall call(host_);
+    call.AddLong(stmt);
+    call.AddLong(column);
+    host::PointerParameter value(host_, &pointer);
+    call.AddRaw(value.Entry());
+    call.AddLong(0);
+    return call.Run(host::kODBC_SQLGetData);
   }
   void SetAutocommit(bool on) {
     SetVariable("attributeValue", host::LongintValue(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF));
@@ -713,10 +713,13 @@ Side PluginGetData(HostMode mode, int64_t rows) {
   const int32_t stmt = session.NewStatement();
   MakeScalars(session);
   const char* const* scalars = kScalars;
+  PointerBlock pointers[5];
+  for (int32_t column = 0; column < 5; ++column) pointers[column] = host::VariablePointer(scalars[column]);
   const auto start = session.Start();
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA)
-    for (int32_t column = 1; column <= 5; ++column) session.GetData(stmt, column, scalars[column - 1]);
+    for (int32_t column = 1; column <= 5; ++column)
+      session.GetData(stmt, column, pointers[column - 1], scalars[column - 1]);
   return session.Stop(start);
 }
 

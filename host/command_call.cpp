@@ -1,55 +1,87 @@
 #include "command_call.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstring>
+#include <stdexcept>
 
 namespace host {
 
 CommandCall::~CommandCall() {
   for (int index : texts_) host_.Handles().Dispose(TextRecord(index).handle);
+  // The bytes go back to the stack or heap they came from.
+  ASAN_UNPOISON_MEMORY_REGION(inlineAreas_, sizeof inlineAreas_);
 }
 
+int CommandCall::AddEntry(void* entry) {
+  if (count_ < kInlineEntries) {
+    inlineEntries_[count_] = entry;
+  } else {
+    if (moreEntries_.empty()) moreEntries_.assign(inlineEntries_, inlineEntries_ + count_);
+    moreEntries_.push_back(entry);
+    entries_ = moreEntries_.data();
+  }
+  return static_cast<int>(++count_);
+}
+
+// A zero-filled area of `size` bytes, which the next entry points at. The inline areas are
+// followed by a gap poisoned for AddressSanitizer, so that it sees a command read or write past
+// a parameter as it would past a block of its own.
 void* CommandCall::AddArea(std::size_t size) {
-  areas_.emplace_back(new unsigned char[size]());
-  entries_.push_back(areas_.back().get());
-  return areas_.back().get();
+  const std::size_t taken = (size + kGap + 15) / 16 * 16;
+  unsigned char* area = nullptr;
+  if (taken <= kInlineBytes - inlineUsed_) {
+    area = inlineAreas_ + inlineUsed_;
+    inlineUsed_ += taken;
+    std::memset(area, 0, size);
+    ASAN_POISON_MEMORY_REGION(area + size, taken - size);
+  } else {
+    areas_.emplace_back(new unsigned char[size]());
+    area = areas_.back().get();
+  }
+  AddEntry(area);
+  return area;
 }
 
 int CommandCall::AddLong(int32_t value) {
   std::memcpy(AddArea(sizeof value), &value, sizeof value);
-  return static_cast<int>(entries_.size());
+  return static_cast<int>(count_);
 }
 
 int CommandCall::AddString(const std::string& utf8) {
   EmulatedHost::WriteHostString(utf8, static_cast<uint8_t*>(AddArea(256)));
-  return static_cast<int>(entries_.size());
+  return static_cast<int>(count_);
 }
 
 int CommandCall::AddText(const std::string& utf8) {
   TextParameter text{0, host_.NewText(utf8)};
   text.length = static_cast<int16_t>(host_.Handles().Size(text.handle));
   std::memcpy(AddArea(sizeof text), &text, sizeof text);
-  texts_.push_back(static_cast<int>(entries_.size()));
+  texts_.push_back(static_cast<int>(count_));
   return texts_.back();
 }
 
 int CommandCall::AddEmptyText() {
   AddArea(sizeof(TextParameter));
-  texts_.push_back(static_cast<int>(entries_.size()));
+  texts_.push_back(static_cast<int>(count_));
   return texts_.back();
 }
 
-int CommandCall::AddRaw(void* record) {
-  entries_.push_back(record);
-  return static_cast<int>(entries_.size());
+int CommandCall::AddRaw(void* record) { return AddEntry(record); }
+
+void* CommandCall::Entry(int index) const {
+  if (index < 1 || static_cast<std::size_t>(index) > count_)
+    throw std::out_of_range("no parameter " + std::to_string(index));
+  return entries_[index - 1];
 }
 
 int32_t CommandCall::Run(int32_t selector) {
-  result_ = host_.Invoke(selector, entries_.empty() ? nullptr : entries_.data());
+  result_ = host_.Invoke(selector, count_ == 0 ? nullptr : entries_);
   return result_;
 }
 
 int32_t CommandCall::RunFromAnotherThread(int32_t selector) {
-  result_ = host_.InvokeFromAnotherThread(selector, entries_.empty() ? nullptr : entries_.data());
+  result_ = host_.InvokeFromAnotherThread(selector, count_ == 0 ? nullptr : entries_);
   return result_;
 }
 

@@ -38,16 +38,29 @@ class CommandCall {
   std::string String(int index) const;
   std::string Text(int index) const;
   TextParameter TextRecord(int index) const;
-  void* Entry(int index) const { return entries_.at(index - 1); }
+  // Throws std::out_of_range for a number that names no parameter.
+  void* Entry(int index) const;
   // The parameter list itself, as the host hands it to the plug-in.
-  void** Parameters() { return entries_.data(); }
+  void** Parameters() { return entries_; }
 
  private:
   void* AddArea(std::size_t size);
+  int AddEntry(void* entry);
+
+  // A host lays a command's parameters out on its own stack: those of every command fit here, so
+  // that building one allocates nothing; a longer list goes on in the heap.
+  static constexpr std::size_t kInlineEntries = 16;
+  static constexpr std::size_t kInlineBytes = 2048;
+  static constexpr std::size_t kGap = 16;
 
   EmulatedHost& host_;
-  std::vector<std::unique_ptr<unsigned char[]>> areas_;
-  std::vector<void*> entries_;
+  alignas(16) unsigned char inlineAreas_[kInlineBytes];
+  std::size_t inlineUsed_ = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> areas_;  // the areas beyond the inline bytes
+  void* inlineEntries_[kInlineEntries];
+  std::vector<void*> moreEntries_;  // every entry, once there are more than kInlineEntries
+  void** entries_ = inlineEntries_;
+  std::size_t count_ = 0;
   std::vector<int> texts_;
   int32_t result_ = kResultNotWritten;
 };

@@ -225,10 +225,16 @@ const ServiceHandler* EmulatedHost::Slot(int32_t selector) const {
   return const_cast<EmulatedHost*>(this)->Slot(selector);
 }
 
+std::size_t EmulatedHost::CallsOf(int32_t selector) const {
+  if (Slot(selector) == nullptr) return 0;
+  return callsOf_[static_cast<std::size_t>(-selector)];
+}
+
 void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
   ++totalCalls_;
   if (recordCalls_) calls_.push_back(selector);
   const ServiceHandler* service = Slot(selector);
+  if (service != nullptr) ++callsOf_[static_cast<std::size_t>(-selector)];
   if (service == nullptr || !*service) {
     unknown_.push_back(selector);
     block.error = kHostError;

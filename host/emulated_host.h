@@ -84,6 +84,9 @@ class EmulatedHost {
   void RecordCalls(bool record) { recordCalls_ = record; }
   // Selectors that no service answers.
   const std::vector<int32_t>& UnknownSelectors() const { return unknown_; }
+  // How many calls of a selector the plug-in has made since the host began (kept whether or not
+  // calls are recorded, for the benchmarks' counts; 0 for a selector out of the services' range).
+  std::size_t CallsOf(int32_t selector) const;
 
   // A service that throws is a fault of this host, not the plug-in's: the exception stops at the
   // callback (the plug-in sees the host's error code), is kept here, and Invoke rethrows it once
@@ -149,6 +152,7 @@ class EmulatedHost {
   ServiceHandler* Slot(int32_t selector);
   const ServiceHandler* Slot(int32_t selector) const;
   std::vector<ServiceHandler> services_ = std::vector<ServiceHandler>(kServiceSlots);
+  std::vector<std::size_t> callsOf_ = std::vector<std::size_t>(kServiceSlots);
   std::vector<std::string> alerts_;
   std::atomic<std::size_t> callbacksFromAnotherThread_{0};
   std::vector<int32_t> calls_;

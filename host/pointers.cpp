@@ -46,10 +46,14 @@ PointerBlock FieldPointer(int16_t table, int16_t field) {
 PointerParameter::PointerParameter(EmulatedHost& host, const PointerBlock* pointer)
     : handles_(host.Handles()) {
   if (pointer != nullptr) pointer_ = *pointer;
+  record_.kind = kindUndefined;
+  record_.carried = 0;
+  record_.u.pointer = nullptr;
   if (!host.Variables().Compiled()) {
     entry_ = pointer != nullptr ? &pointer_ : nullptr;
     return;
   }
+  record_ = PA_Variable{};
   record_.kind = kindPointer;
   if (pointer != nullptr) {
     block_ = handles_.New(static_cast<int32_t>(sizeof pointer_));

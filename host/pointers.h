@@ -40,7 +40,9 @@ class PointerParameter {
  private:
   HandleStore& handles_;
   PointerBlock pointer_{};
-  PA_Variable record_{};
+  // Filled whole in a compiled database only (an interpreted one sets its head): clearing its
+  // 260 bytes for every pointer parameter was the host's largest share of an ODBC_SQLGetData.
+  PA_Variable record_;
   PA_Handle block_ = nullptr;  // the compiled form's; kept apart from the record a test may change
   void* entry_ = nullptr;
 };

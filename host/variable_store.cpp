@@ -9,8 +9,9 @@
 namespace host {
 namespace {
 
-std::string NameOf(const HostCallBlock& b) {
-  return std::string(reinterpret_cast<const char*>(b.name + 1), b.name[0]);
+// The name of the call into `name`, in place: at every variable call, so no string is made.
+void TakeName(const HostCallBlock& b, std::string& name) {
+  name.assign(reinterpret_cast<const char*>(b.name + 1), b.name[0]);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::vector<std::string> VariableStore::Names(bool interprocess) const {
 }
 
 void VariableStore::Read(HostCallBlock& b, Table& table) {
-  lastName_ = NameOf(b);
+  TakeName(b, lastName_);
   auto* out = reinterpret_cast<PA_Variable*>(b.handle);
   if (out == nullptr) {
     b.error = kHostError;
@@ -67,7 +68,7 @@ void VariableStore::Read(HostCallBlock& b, Table& table) {
 }
 
 void VariableStore::Write(HostCallBlock& b, Table& table) {
-  lastName_ = NameOf(b);
+  TakeName(b, lastName_);
   auto* in = reinterpret_cast<const PA_Variable*>(b.handle);
   if (in == nullptr) {
     b.error = kHostError;

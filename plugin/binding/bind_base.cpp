@@ -49,8 +49,10 @@ std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBloc
 
 BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
                                std::unique_ptr<BindBase>& once) {
-  PointerStruct valueRecord{};
-  PointerStruct noIndicator{};
+  // Uncleared (two records of 580 bytes at every call): the checks set what the binding reads of
+  // each kind of pointer, and of a refused one its code and message.
+  PointerStruct valueRecord;
+  PointerStruct noIndicator;
   if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
   auto make = [&] { return std::make_unique<BindBase>(valueRecord, noIndicator); };
   if (valueRecord.kind != PointerStruct::kVariable) {

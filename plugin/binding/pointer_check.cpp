@@ -8,9 +8,14 @@
 
 namespace {
 
+// The message and its terminator only: strncpy would pad all 256 bytes at every pointer refused,
+// and every ODBC_SQLGetData refuses its absent indicator.
 bool Fail(PointerStruct& record, int32_t code) {
   record.errorCode = code;
-  std::strncpy(record.errorMessage, PluginErrorMessage(code), sizeof record.errorMessage - 1);
+  const char* message = PluginErrorMessage(code);
+  const std::size_t length = strnlen(message, sizeof record.errorMessage - 1);
+  std::memcpy(record.errorMessage, message, length);
+  record.errorMessage[length] = '\0';
   return true;
 }
 

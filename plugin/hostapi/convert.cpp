@@ -18,12 +18,13 @@ int32_t StringFormCode(int32_t sourceForm, int32_t destinationForm) {
 
 // One text-service call for the text and data sub-operations; these leave sErrorCode alone.
 HostCallBlock TextCall(TextOp op, PA_Handle handle, const void* bytes, intptr_t length) {
-  HostCallBlock block = NewCallBlock();
+  HostCallBlock block;  // uncleared: the service reads the fields set here
   block.param1 = op;
   block.param2 = 0;
   block.param3 = reinterpret_cast<intptr_t>(bytes);
   block.param4 = length;
   block.handle = reinterpret_cast<intptr_t>(handle);
+  block.error = 0;
   CallHost(kSelText, block);
   return block;
 }
@@ -32,7 +33,7 @@ HostCallBlock TextCall(TextOp op, PA_Handle handle, const void* bytes, intptr_t 
 
 void PA_ConvertStrings(const void* source, int32_t sourceForm, int32_t sourceSet, void* destination,
                        int32_t destinationForm, int32_t destinationSet) {
-  HostCallBlock block = NewCallBlock();
+  HostCallBlock block;  // uncleared: a conversion reads the sub-operation, form and addresses
   if (sourceSet == 0 && destinationSet == 1)
     block.param1 = kTextToAnsi;
   else if (sourceSet == 1 && destinationSet == 0)

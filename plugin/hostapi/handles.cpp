@@ -27,7 +27,7 @@ void RecordUnlock(PA_Handle handle) {
 }
 
 HostCallBlock HandleCall(HandleOp op, PA_Handle handle, intptr_t size) {
-  HostCallBlock block = NewCallBlock();
+  HostCallBlock block;  // uncleared: the service reads the four fields set here
   block.param1 = op;
   block.handle = reinterpret_cast<intptr_t>(handle);
   block.param2 = size;

@@ -49,14 +49,15 @@ void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_
 PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
   sErrorCode = 0;
   if (index != nullptr) *index = 0;
-  PA_Variable value{};
+  PA_Variable value = UnfilledVariable();
   if (pointer == nullptr || pointer->pointerClass != kClassVariable) {
     value.kind = kindUndefined;
     return value;
   }
   // The name goes to the host as the pointer holds it: no prefix removed, no conversion. A length
-  // byte beyond the area is not followed out of the pointer.
-  HostCallBlock block = NewCallBlock();
+  // byte beyond the area is not followed out of the pointer. The record is uncleared: the service
+  // reads the name and the value's address.
+  HostCallBlock block;
   std::size_t length = pointer->u.name[0];
   if (length > kPointerNameMax) length = kPointerNameMax;
   block.name[0] = static_cast<uint8_t>(length);

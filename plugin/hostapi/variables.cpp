@@ -40,8 +40,10 @@ void CallVariable(HostCallBlock& block, bool interprocess, bool write) {
   sErrorCode = block.error;
 }
 
-HostCallBlock VariableCall(PA_Variable* value, uint8_t flag) {
-  HostCallBlock block = NewCallBlock();
+// Uncleared: the variable services read the name, the record's address and the flag, set by the
+// callers and here.
+HostCallBlock VariableCall(const PA_Variable* value, uint8_t flag) {
+  HostCallBlock block;
   block.handle = reinterpret_cast<intptr_t>(value);
   block.error = 0;
   block.flag = flag;
@@ -77,7 +79,8 @@ void CreateArray(PA_Variable& variable, int32_t size, Fill fill) {
 }  // namespace
 
 int32_t PA_IsCompiled() {
-  HostCallBlock block = NewCallBlock();
+  HostCallBlock block;  // the service takes nothing
+  block.param1 = 0;     // read back: a host that answers nothing runs interpreted
   CallHost(kSelRunFlags, block);
   sErrorCode = 0;
   const auto flags = static_cast<uint32_t>(block.param1);  // the low 32 bits
@@ -101,7 +104,7 @@ int32_t StripInterprocessVariableName(uint8_t* name) {
 }
 
 PA_Variable PA_GetVariable(const char* name) {
-  PA_Variable result{};
+  PA_Variable result = UnfilledVariable();
   HostCallBlock block = VariableCall(&result, 0);
   if (!PutVariableName(name, block)) {
     result.kind = kindUndefined;
@@ -122,14 +125,14 @@ void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag) {
 }
 
 PA_Variable PA_GetVariableByHostName(const uint8_t* hostName, bool interprocess) {
-  PA_Variable result{};
+  PA_Variable result = UnfilledVariable();
   HostCallBlock block = VariableCall(&result, 0);
   PutHostName(hostName, block);
   CallVariable(block, interprocess, false);
   return result;
 }
 
-void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, PA_Variable value,
+void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, const PA_Variable& value,
                               uint8_t flag) {
   HostCallBlock block = VariableCall(&value, flag);
   PutHostName(hostName, block);

@@ -13,6 +13,16 @@ int32_t PA_IsCompiled();
 // database would look up another name): nothing is asked of the host.
 constexpr int16_t kNameNotInHostSet = -1;
 
+// The record a variable read hands the host to fill. The host writes it whole, so only the kind
+// and the carried byte are set (0, no kind): what a read the host did not answer leaves. Clearing
+// all 260 bytes at every read showed in the profile of a fetch.
+inline PA_Variable UnfilledVariable() {
+  PA_Variable record;
+  record.kind = 0;
+  record.carried = 0;
+  return record;
+}
+
 // The variable's current value: a snapshot, which changes nothing in the host until written back.
 // An undeclared variable comes back as kindUndefined, and so does a name refused with
 // kNameNotInHostSet.
@@ -24,8 +34,10 @@ void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag);
 // travels unconverted whether or not the database runs compiled, so that every name the host
 // made reaches its variable. `interprocess`, or the name's prefix, chooses the interprocess
 // variables.
+// The write hands the host the caller's record itself (a write gives nothing back in it), so
+// that a value moved at every fetch is not copied once more on its way.
 PA_Variable PA_GetVariableByHostName(const uint8_t* hostName, bool interprocess);
-void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, PA_Variable value,
+void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, const PA_Variable& value,
                               uint8_t flag);
 // A fresh value of the kind; `stringSize` is the size of a string or of a string array's elements.
 PA_Variable PA_CreateVariable(int32_t kind, int16_t stringSize);

@@ -82,8 +82,10 @@ void VariantVar::Retarget(const char* variableName, const PA_Variable& variableV
   scope = variableScope;
   value = variableValue;
   capturedIsCurrent = false;
-  std::memset(name, 0, sizeof name);
-  if (variableName != nullptr) std::strncpy(name, variableName, kNameCapacity);
+  // The name and its terminator: a retarget runs at every ODBC_SQLGetData.
+  const std::size_t length = variableName != nullptr ? strnlen(variableName, kNameCapacity) : 0;
+  if (length > 0) std::memcpy(name, variableName, length);
+  name[length] = '\0';
   MakeHostName();
 }
 
@@ -119,13 +121,15 @@ PA_Variable VariantVar::ReadCurrent() const {
     capturedIsCurrent = false;
     return value;
   }
-  if (holding && held) return heldValue;
-  const PA_Variable current = PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
   if (holding) {
-    heldValue = current;
-    held = true;
+    if (!held) {
+      heldValue = PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+      held = true;
+    }
+    return heldValue;
   }
-  return current;
+  // Read straight into the caller's record: no copy of the 260 bytes on the way.
+  return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
 }
 
 void VariantVar::HoldCurrent() const {

@@ -3,6 +3,7 @@
 // own requests, and the list of declared variables. Commands run through the entry point.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,62 @@ TEST_F(HostControlsTest, CountersDescribeTheLastCommandAlone) {
   EXPECT_EQ(Host().LastCommand().staleUses, 0u);
   EXPECT_EQ(Host().LastCommand().unknownSelectors, 0u);
 }
+
+TEST_F(HostControlsTest, CallsBySelectorAddUpToTheCommandsCalls) {
+  const auto counts = [this] {
+    std::vector<std::size_t> bySelector;
+    for (int32_t selector = 0; selector > -1024; --selector) bySelector.push_back(Host().CallsOf(selector));
+    return bySelector;
+  };
+  const std::vector<std::size_t> before = counts();
+  ListDrivers(Host());
+  const std::vector<std::size_t> after = counts();
+  std::size_t total = 0;
+  for (std::size_t slot = 0; slot < after.size(); ++slot) total += after[slot] - before[slot];
+  EXPECT_EQ(total, Host().LastCommand().calls);
+  // Two texts made, each by the text service.
+  const auto text = static_cast<std::size_t>(-kSelText);
+  EXPECT_GE(after[text] - before[text], 2u);
+  EXPECT_EQ(Host().CallsOf(1), 0u);
+  EXPECT_EQ(Host().CallsOf(-1024), 0u);
+}
+
+TEST_F(HostControlsTest, AParameterListLongerThanTheStackRoomKeepsEveryEntry) {
+  // More entries and more bytes than a command call holds in place: the rest go to the heap, and
+  // the list stays one array in order.
+  host::CommandCall call(Host());
+  constexpr int kCount = 40;
+  for (int i = 1; i <= kCount; ++i) {
+    if (i % 2 == 0)
+      EXPECT_EQ(call.AddLong(i * 7), i);
+    else
+      EXPECT_EQ(call.AddString("string " + std::to_string(i)), i);
+  }
+  for (int i = 1; i <= kCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(call.Parameters()[i - 1], call.Entry(i));
+    if (i % 2 == 0)
+      EXPECT_EQ(call.Long(i), i * 7);
+    else
+      EXPECT_EQ(call.String(i), "string " + std::to_string(i));
+  }
+  EXPECT_THROW(call.Entry(0), std::out_of_range);
+  EXPECT_THROW(call.Entry(kCount + 1), std::out_of_range);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(HostControlsTest, AReadPastAParameterIsCaught) {
+  // The parameters lie side by side in the call: a command that reads past one is still seen.
+  host::CommandCall call(Host());
+  call.AddLong(1);
+  call.AddString("s");
+  call.AddLong(2);
+  volatile const unsigned char* longint = static_cast<unsigned char*>(call.Entry(1));
+  volatile const unsigned char* string = static_cast<unsigned char*>(call.Entry(2));
+  EXPECT_DEATH({ (void)longint[4]; }, "");
+  EXPECT_DEATH({ (void)string[256]; }, "");
+}
+#endif
 
 TEST_F(HostControlsTest, AThrowingMemoryRequestEndsTheCommandAtTheEntryPoint) {
   const struct {
