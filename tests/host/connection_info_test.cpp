@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arrays.h"
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 namespace {
@@ -223,6 +224,38 @@ TEST_P(ConnectionInfo, ACharacterAnswerIntoANumberIsRefusedBeforeTheDriverWrites
   SetVar("n", host::LongintValue(-77));
   EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), 12345}, "n"), 11020);
   EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), 12345}, "n"), 11020);
+  // Nor is a number's bytes given as a name.
+  Trace();
+  for (const char* name : {"n", "r"})
+    EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_CURRENT_CATALOG}, name), 11017)
+        << name;
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLSetConnectAttr"));
+}
+
+TEST_P(ConnectionInfo, FunctionFlagsIntoAVariableThatHoldsNoNumberAreNotAskedOfTheDriver) {
+  const struct {
+    const char* label;
+    PA_Variable value;
+  } cases[] = {
+      {"a string", host::StringValue("x")},
+      {"a text", host::TextValue(Host().Handles(), "x")},
+      {"a date", host::DateValue(1, 2, 2003)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetVar("v", c.value);
+    Trace();
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), SQL_API_SQLFETCH}, "v"), 11017);
+    EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetFunctions"));
+  }
+  // A nil pointer is no place for an answer.
+  Trace();
+  auto call = Call();
+  call->AddLong(Conn());
+  call->AddLong(SQL_API_SQLFETCH);
+  call->AddRaw(NilPointer());
+  EXPECT_EQ(call->Run(host::kODBC_SQLGetFunctions), 11011);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetFunctions"));
 }
 
 TEST_P(ConnectionInfo, LargeBlobsReceiveWholeAnswers) {
@@ -237,7 +270,8 @@ TEST_P(ConnectionInfo, LargeBlobsReceiveWholeAnswers) {
   const struct {
     int32_t function;
     std::size_t flags;
-  } tables[] = {{SQL_API_ALL_FUNCTIONS, 100}, {SQL_API_ODBC3_ALL_FUNCTIONS, 250}};
+  } tables[] = {
+      {SQL_API_ALL_FUNCTIONS, 100}, {SQL_API_ODBC3_ALL_FUNCTIONS, 250}, {SQL_API_SQLFETCHSCROLL, 1}};
   for (const auto& t : tables) {
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
                                               static_cast<SQLUSMALLINT>(t.function), expected)));
