@@ -160,4 +160,45 @@ TEST_P(RefusedAllocations, ASizeAHeldStatusArrayCannotFollowIsPutBack) {
   }
 }
 
+TEST_P(RefusedAllocations, AnIdThatCannotBeRecordedIsNotHandedOutAndItsHandleIsFreed) {
+  const struct {
+    const char* label;
+    int32_t selector;
+    int32_t owner;  // the connection of a statement; 0 for a connection
+    int32_t idWhenRefused;  // a connection's ID parameter keeps the program's value
+  } cases[] = {
+      {"connection", host::kODBC_SQLAllocConnect, 0, -1},
+      {"statement", host::kODBC_SQLAllocStmt, Conn(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    int32_t id = -1;
+    std::string trace;
+    const uint64_t made = EachAllocationRefused(
+        [&] { Trace(); },
+        [&] {
+          auto call = Call();
+          if (c.owner != 0) call->AddLong(c.owner);
+          call->AddLong(-1);
+          const int32_t result = call->Run(c.selector);
+          id = call->Long(c.owner != 0 ? 2 : 1);
+          trace = Trace();
+          return result;
+        },
+        [&](int32_t result) {
+          EXPECT_EQ(result, kMemoryFailure);
+          EXPECT_EQ(handled_, std::vector<int32_t>{kMemoryFailure});
+          EXPECT_EQ(id, c.idWhenRefused);
+          // The driver manager's handle went back to it: nothing else could ever free it.
+          EXPECT_EQ(host::TraceCount(trace, "SQLAllocHandle"), host::TraceCount(trace, "SQLFreeHandle"));
+        },
+        [&](bool met) {
+          if (!met) {
+            EXPECT_GT(id, 0);
+          }
+        });
+    EXPECT_GE(made, 1u);
+  }
+}
+
 }  // namespace
