@@ -232,6 +232,30 @@ TEST_P(ConnectionInfo, ACharacterAnswerIntoANumberIsRefusedBeforeTheDriverWrites
   EXPECT_FALSE(host::TraceShows(Trace(), "SQLSetConnectAttr"));
 }
 
+TEST_P(ConnectionInfo, AValueThatCannotBeSentIsNotGivenToTheDriver) {
+  // A time of day past midnight has no ODBC time: as a catalog name the driver would get bytes
+  // of a wrong one.
+  SetVar("late", host::TimeValue(25 * 3600));
+  const int32_t stmt = AllocStmt();
+  const struct {
+    const char* label;
+    int32_t selector;
+    int32_t id;
+    int32_t attribute;
+    const char* function;
+  } cases[] = {
+      {"connection attribute", host::kODBC_SQLSetConnectAttr, Conn(), SQL_ATTR_CURRENT_CATALOG,
+       "SQLSetConnectAttr"},
+      {"statement attribute", host::kODBC_SQLSetStmtAttr, stmt, SQL_ATTR_QUERY_TIMEOUT, "SQLSetStmtAttr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Trace();
+    EXPECT_EQ(RunWith(c.selector, {c.id, c.attribute}, "late"), 11017);
+    EXPECT_FALSE(host::TraceShows(Trace(), c.function));
+  }
+}
+
 TEST_P(ConnectionInfo, FunctionFlagsIntoAVariableThatHoldsNoNumberAreNotAskedOfTheDriver) {
   const struct {
     const char* label;
