@@ -364,8 +364,12 @@ TEST_P(CatalogCommands, NamesThatAreNotEmptyReachTheDriverAsGivenInTheirPlaces) 
     SCOPED_TRACE(c.what);
     Trace();
     RunCatalog(stmt, {c.what, c.selector, c.args, nullptr});
-    const auto traced = host::TraceArguments(Trace(), FunctionOf(c.selector));
-    ExpectTracedOnceEndingWith(traced, c.traced);
+    std::string function = FunctionOf(c.selector);
+#ifdef ZORVAN_IODBC
+    // iODBC's trace shows a call of SQLTablePrivileges under the name SQLTables.
+    if (c.selector == host::kODBC_SQLTablePrivileges) function = "SQLTables";
+#endif
+    ExpectTracedOnceEndingWith(host::TraceArguments(Trace(), function), c.traced);
     OnStatement(host::kODBC_SQLCloseCursor, stmt);
   }
 }
