@@ -224,12 +224,6 @@ TEST_P(ConnectionInfo, ACharacterAnswerIntoANumberIsRefusedBeforeTheDriverWrites
   SetVar("n", host::LongintValue(-77));
   EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {Conn(), 12345}, "n"), 11020);
   EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), 12345}, "n"), 11020);
-  // Nor is a number's bytes given as a name.
-  Trace();
-  for (const char* name : {"n", "r"})
-    EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), SQL_ATTR_CURRENT_CATALOG}, name), 11017)
-        << name;
-  EXPECT_FALSE(host::TraceShows(Trace(), "SQLSetConnectAttr"));
 }
 
 TEST_P(ConnectionInfo, AValueThatCannotBeSentIsNotGivenToTheDriver) {

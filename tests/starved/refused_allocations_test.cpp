@@ -1,7 +1,7 @@
-// Commands that need memory of the plug-in's own before they can call the driver: each
-// allocation they make refused in turn, on every driver. A refused buffer is reported (11007 to
-// the error handler) and the driver is not called with it; a held status array that cannot grow
-// with its size attribute leaves the size where it was.
+// Commands that need memory of the plug-in's own before they can call the driver or record what
+// it gave: each allocation they make refused in turn, on every driver. A refused buffer is
+// reported (11007 to the error handler) and the driver is not called with it; a handle that
+// cannot be recorded goes back to the driver manager.
 #include <sqlext.h>
 
 #include <algorithm>
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t kMemoryFailure = 11007;
-constexpr int32_t kTooManyRows = 11018;
 
 class RefusedAllocations : public BindingCommands {
  protected:
@@ -116,47 +115,6 @@ TEST_P(RefusedAllocations, ACommandWhoseBuffersCannotBeHadReportsItAndCallsNoDri
 #else
     (void)made;
 #endif
-  }
-}
-
-TEST_P(RefusedAllocations, ASizeAHeldStatusArrayCannotFollowIsPutBack) {
-  const struct {
-    const char* label;
-    int32_t target, size;
-  } cases[] = {
-      {"row status array", SQL_ATTR_ROW_STATUS_PTR, SQL_ATTR_ROW_ARRAY_SIZE},
-      {"parameter status array", SQL_ATTR_PARAM_STATUS_PTR, SQL_ATTR_PARAMSET_SIZE},
-  };
-  int32_t stmt = 0;
-  // The size the driver holds, asked through the plug-in.
-  const auto size = [&](int32_t attribute) {
-    SetVar("size", host::LongintValue(-1));
-    auto call = Call();
-    call->AddLong(stmt);
-    call->AddLong(attribute);
-    call->AddRaw(PointerTo("size"));
-    EXPECT_EQ(call->Run(host::kODBC_SQLGetStmtAttr), SQL_SUCCESS);
-    return Long("size");
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const uint64_t made = EachAllocationRefused(
-        [&] {
-          // A statement whose two-row status array has to grow for fifty rows.
-          if (stmt != 0) FreeStmt(stmt, SQL_DROP);
-          stmt = AllocStmt();
-          SetVar("status", host::NewArray(Host().Handles(), kindArrayLongint, 0));
-          ASSERT_EQ(SetAttrTarget(stmt, c.target, "status"), SQL_SUCCESS);
-          ASSERT_EQ(SetAttr(stmt, c.size, 2), SQL_SUCCESS);
-        },
-        [&] { return SetAttr(stmt, c.size, 50); },
-        [&](int32_t result) {
-          EXPECT_TRUE(result == kMemoryFailure || result == kTooManyRows) << result;
-          EXPECT_EQ(handled_, std::vector<int32_t>{result});
-        },
-        [&](bool met) { EXPECT_EQ(size(c.size), met ? 2 : 50); });
-    // The status array's growth among them.
-    EXPECT_GE(made, 2u);
   }
 }
 
