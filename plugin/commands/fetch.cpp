@@ -73,9 +73,8 @@ void ODBC_SQLBindCol(PluginBlock* block) {
   // One below the most a column number can be: drivers keep the bindings of columns 0 to n, n + 1
   // records, and psqlODBC's count of them overflows for column 32767 and corrupts its memory.
   const int32_t number = PA_GetLongParameter(block, 2);
-  SQLUSMALLINT column = 0;
-  if (!NumberFits(number, 0, SHRT_MAX - 1) || !OrdinalArgument(number, column))
-    return ReportResult(block, SQL_SUCCESS);
+  if (!NumberFits(number, 0, SHRT_MAX - 1)) return ReportResult(block, SQL_SUCCESS);
+  const auto column = static_cast<SQLUSMALLINT>(number);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
   PointerParameterCopy valueCopy(block, 3);

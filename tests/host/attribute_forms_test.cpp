@@ -85,6 +85,20 @@ TEST_P(AttributeForms, LayoutsAndAddressesTheBindingCannotGiveAreRefused) {
   EXPECT_EQ(Long("offset"), 0);
 }
 
+TEST_P(AttributeForms, AnAttributeThePluginDoesNotKnowIsNotAskedOfTheDriver) {
+  // The plug-in cannot know how wide the driver's answer would be.
+  const int32_t stmt = AllocStmt();
+  SetVar("answer", host::LongintValue(-5));
+  Trace();
+  auto call = Call();
+  call->AddLong(stmt);
+  call->AddLong(12345);
+  call->AddRaw(PointerTo("answer"));
+  EXPECT_EQ(call->Run(host::kODBC_SQLGetStmtAttr), kUnsupportedAttribute);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetStmtAttr"));
+  EXPECT_EQ(Long("answer"), -5);
+}
+
 TEST_P(AttributeForms, ARowSetSizeRaisedAfterTheExecutionIsFittedBeforeTheFetch) {
   if (PlainTakes(SQL_ROWSET_SIZE, 10) != 10) GTEST_SKIP() << "the driver keeps no row-set size";
   const int32_t stmt = AllocStmt();

@@ -273,6 +273,23 @@ std::string FunctionOf(int32_t selector) {
   return "";
 }
 
+// One traced call, whose arguments end as `ends` says (a number or NULL is the whole argument).
+void ExpectTracedOnceEndingWith(const std::vector<std::vector<std::string>>& traced,
+                                const std::vector<std::string>& ends) {
+  ASSERT_EQ(traced.size(), 1u);
+  ASSERT_EQ(traced[0].size(), ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::string& shown = traced[0][i];
+    const std::string& end = ends[i];
+    const bool whole = end.empty() || (end.front() != '[' && end.front() != ']');
+    EXPECT_TRUE(whole ? shown == end
+                      : shown.size() >= end.size() &&
+                            shown.compare(shown.size() - end.size(), end.size(), end) == 0)
+        << "argument " << i + 1 << ": " << shown << (whole ? " is not " : " does not end with ")
+        << end;
+  }
+}
+
 TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableNamesThatMustNot) {
   const std::string null = "NULL";
   const std::string empty = "[][0 (SQL_NTS)]";
@@ -301,14 +318,58 @@ TEST_P(CatalogCommands, EmptyNamesReachTheDriverAsNullPointersExceptTheTableName
     Trace();
     RunCatalog(stmt, c);
     const auto traced = host::TraceArguments(Trace(), FunctionOf(c.selector));
-    ASSERT_EQ(traced.size(), 1u);
-    ASSERT_EQ(traced[0].size(), arguments.size());
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      const std::string& shown = traced[0][i];
-      const std::string& end = arguments[i];
-      EXPECT_TRUE(shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0)
-          << shown << " does not end with " << end;
-    }
+    ExpectTracedOnceEndingWith(traced, arguments);
+    OnStatement(host::kODBC_SQLCloseCursor, stmt);
+  }
+}
+
+// Every name a program gives reaches the driver as it gave it, in its place: a catalog or schema
+// that is not empty restricts the call as much as a table or column name does.
+TEST_P(CatalogCommands, NamesThatAreNotEmptyReachTheDriverAsGivenInTheirPlaces) {
+  const auto named = [](const std::string& name) {
+    return "[" + name + "][" + std::to_string(name.size()) + " (SQL_NTS)]";
+  };
+  const struct {
+    const char* what;
+    int32_t selector;
+    std::vector<Arg> args;
+    std::vector<std::string> traced;  // the end of each argument as traced, numbers whole
+  } cases[] = {
+      {"tables", host::kODBC_SQLTables, {S("cat"), S("sch"), S("tab"), S("VIEW")},
+       {named("cat"), named("sch"), named("tab"), named("VIEW")}},
+      {"columns", host::kODBC_SQLColumns, {S("cat"), S("sch"), S("tab"), S("col")},
+       {named("cat"), named("sch"), named("tab"), named("col")}},
+      {"column privileges", host::kODBC_SQLColumnPrivileges, {T("cat"), T("sch"), T("tab"), T("col")},
+       {named("cat"), named("sch"), named("tab"), named("col")}},
+      {"table privileges", host::kODBC_SQLTablePrivileges, {S("cat"), S("sch"), S("tab")},
+       {named("cat"), named("sch"), named("tab")}},
+      {"primary keys", host::kODBC_SQLPrimaryKeys, {S("cat"), S("sch"), S("tab")},
+       {named("cat"), named("sch"), named("tab")}},
+      {"foreign keys", host::kODBC_SQLForeignKeys,
+       {S("pcat"), S("psch"), S("ptab"), S("fcat"), S("fsch"), S("ftab")},
+       {named("pcat"), named("psch"), named("ptab"), named("fcat"), named("fsch"), named("ftab")}},
+      {"procedures", host::kODBC_SQLProcedures, {S("cat"), S("sch"), S("proc")},
+       {named("cat"), named("sch"), named("proc")}},
+      {"procedure columns", host::kODBC_SQLProcedureColumns, {S("cat"), S("sch"), S("proc"), S("col")},
+       {named("cat"), named("sch"), named("proc"), named("col")}},
+      {"statistics", host::kODBC_SQLStatistics,
+       {S("cat"), S("sch"), S("tab"), L(SQL_INDEX_UNIQUE), L(SQL_ENSURE)},
+       {named("cat"), named("sch"), named("tab"), "0", "1"}},
+      {"special columns", host::kODBC_SQLSpecialColumns,
+       {L(SQL_ROWVER), S("cat"), S("sch"), S("tab"), L(SQL_SCOPE_TRANSACTION), L(SQL_NO_NULLS)},
+       {"2", named("cat"), named("sch"), named("tab"), "1", "0"}},
+  };
+  const int32_t stmt = AllocStmt();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace();
+    RunCatalog(stmt, {c.what, c.selector, c.args, nullptr});
+    std::string function = FunctionOf(c.selector);
+#ifdef ZORVAN_IODBC
+    // iODBC's trace shows a call of SQLTablePrivileges under the name SQLTables.
+    if (c.selector == host::kODBC_SQLTablePrivileges) function = "SQLTables";
+#endif
+    ExpectTracedOnceEndingWith(host::TraceArguments(Trace(), function), c.traced);
     OnStatement(host::kODBC_SQLCloseCursor, stmt);
   }
 }

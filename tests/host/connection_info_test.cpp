@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arrays.h"
+#include "odbc_trace.h"
 #include "statement_fixture.h"
 
 namespace {
@@ -225,6 +226,56 @@ TEST_P(ConnectionInfo, ACharacterAnswerIntoANumberIsRefusedBeforeTheDriverWrites
   EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {Conn(), 12345}, "n"), 11020);
 }
 
+TEST_P(ConnectionInfo, AValueThatCannotBeSentIsNotGivenToTheDriver) {
+  // A time of day past midnight has no ODBC time: as a catalog name the driver would get bytes
+  // of a wrong one.
+  SetVar("late", host::TimeValue(25 * 3600));
+  const int32_t stmt = AllocStmt();
+  const struct {
+    const char* label;
+    int32_t selector;
+    int32_t id;
+    int32_t attribute;
+    const char* function;
+  } cases[] = {
+      {"connection attribute", host::kODBC_SQLSetConnectAttr, Conn(), SQL_ATTR_CURRENT_CATALOG,
+       "SQLSetConnectAttr"},
+      {"statement attribute", host::kODBC_SQLSetStmtAttr, stmt, SQL_ATTR_QUERY_TIMEOUT, "SQLSetStmtAttr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Trace();
+    EXPECT_EQ(RunWith(c.selector, {c.id, c.attribute}, "late"), 11017);
+    EXPECT_FALSE(host::TraceShows(Trace(), c.function));
+  }
+}
+
+TEST_P(ConnectionInfo, FunctionFlagsIntoAVariableThatHoldsNoNumberAreNotAskedOfTheDriver) {
+  const struct {
+    const char* label;
+    PA_Variable value;
+  } cases[] = {
+      {"a string", host::StringValue("x")},
+      {"a text", host::TextValue(Host().Handles(), "x")},
+      {"a date", host::DateValue(1, 2, 2003)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetVar("v", c.value);
+    Trace();
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetFunctions, {Conn(), SQL_API_SQLFETCH}, "v"), 11017);
+    EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetFunctions"));
+  }
+  // A nil pointer is no place for an answer.
+  Trace();
+  auto call = Call();
+  call->AddLong(Conn());
+  call->AddLong(SQL_API_SQLFETCH);
+  call->AddRaw(NilPointer());
+  EXPECT_EQ(call->Run(host::kODBC_SQLGetFunctions), 11011);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetFunctions"));
+}
+
 TEST_P(ConnectionInfo, LargeBlobsReceiveWholeAnswers) {
   const std::string keywords = PlainInfoString(SQL_KEYWORDS);
   for (int32_t size : {40000, 65540}) {
@@ -237,7 +288,8 @@ TEST_P(ConnectionInfo, LargeBlobsReceiveWholeAnswers) {
   const struct {
     int32_t function;
     std::size_t flags;
-  } tables[] = {{SQL_API_ALL_FUNCTIONS, 100}, {SQL_API_ODBC3_ALL_FUNCTIONS, 250}};
+  } tables[] = {
+      {SQL_API_ALL_FUNCTIONS, 100}, {SQL_API_ODBC3_ALL_FUNCTIONS, 250}, {SQL_API_SQLFETCHSCROLL, 1}};
   for (const auto& t : tables) {
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(Plain().Connection(),
                                               static_cast<SQLUSMALLINT>(t.function), expected)));

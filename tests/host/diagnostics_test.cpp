@@ -394,6 +394,14 @@ TEST_P(Diagnostics, ACharacterFieldIntoANumberIsRefusedAndANumberGivesItsLength)
     EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, identifier, "long"), 11017) << identifier;
     EXPECT_EQ(host::LongintOf(Var("long")), -77) << identifier;
   }
+  // Nor is anything asked for a nil pointer, which holds no answer.
+  Trace();
+  auto call = Call();
+  for (int32_t number : {SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT}) call->AddLong(number);
+  call->AddRaw(NilPointer());
+  call->AddRaw(NilPointer());
+  EXPECT_EQ(call->Run(host::kODBC_SQLGetDiagField), 11011);
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLGetDiagField"));
   // Nothing was asked of the driver manager: the record is still there to be read as characters.
   SetVar("text", host::TextValue(Host().Handles(), ""));
   EXPECT_EQ(DiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, "text"), SQL_SUCCESS);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -52,4 +53,18 @@ TEST_F(EntryTest, SelectorsOutsideTheTableLeaveTheResultUntouched) {
     EXPECT_EQ(call->Long(1), 123);
   }
   EXPECT_TRUE(Host().Calls().empty());
+}
+
+// A host that passes no initialisation record gets no answer word written and no fault; the
+// plug-in still takes a proper initialisation after it.
+TEST_F(EntryTest, AnInitialisationWithoutARecordWritesNothing) {
+  for (int32_t selector : {-200, -1}) {
+    SCOPED_TRACE(selector);
+    EXPECT_EQ(Host().Invoke(selector, nullptr), host::kResultNotWritten);
+  }
+  EXPECT_EQ(Host().Initialise(-1), 1632);
+  auto call = Call();
+  call->AddLong(0);
+  EXPECT_EQ(call->Run(host::kODBC_SQLAllocConnect), SQL_SUCCESS);
+  EXPECT_GT(call->Long(1), 10000);
 }

@@ -430,4 +430,39 @@ TEST_P(PositionedUpdates, ColumnsWithoutAnIndicatorGoWithTheLengthsOfTheHostsPre
   EXPECT_EQ(stored(9), (std::vector<std::vector<std::string>>{{"NULL"}}));
 }
 
+TEST_P(PositionedUpdates, AValueThatCannotBeSentStopsTheUpdateOrAddBeforeTheDriver) {
+  const SQLRETURN concurrency = PlainUpdateThenRefresh().concurrency;
+  Table(2, "TIME", [](int32_t) { return std::string("'10:00:00'"); });
+  const auto stored = [&] { return Plain().Query("SELECT id, v FROM t ORDER BY id"); };
+  const auto before = stored();
+  const int32_t stmt = AllocStmt();
+  SetVar("id", host::LongintValue(0));
+  SetVar("v", host::TimeValue(0));
+  OpenForUpdates(stmt, concurrency);
+  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+  ASSERT_EQ(host::TimeOf(Var("v")), 10 * 3600);
+  // A time of day past midnight has no ODBC time: the driver would write a wrong one.
+  SetVar("v", host::TimeValue(25 * 3600));
+  const struct {
+    const char* label;
+    int32_t selector;
+    int32_t operation;
+    const char* function;
+  } cases[] = {
+      {"positioned update", host::kODBC_SQLSetPos, SQL_UPDATE, "SQLSetPos"},
+      {"positioned add", host::kODBC_SQLSetPos, SQL_ADD, "SQLSetPos"},
+      {"bulk add", host::kODBC_SQLBulkOperations, SQL_ADD, "SQLBulkOperations"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetVar("id", host::LongintValue(7));
+    Trace();
+    const int32_t result = c.selector == host::kODBC_SQLSetPos ? SetPos(stmt, 1, c.operation)
+                                                               : Bulk(stmt, c.operation);
+    EXPECT_EQ(result, 11017);
+    EXPECT_FALSE(host::TraceShows(Trace(), c.function));
+    EXPECT_EQ(stored(), before);
+  }
+}
+
 }  // namespace

@@ -233,6 +233,53 @@ TEST_P(Parameters, ArraysInsertManyRowsInOneExecutionWithAStatusPerRow) {
   EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?, ?)"), kTooManyRows);
 }
 
+// The implementation parameter descriptor's status array is the statement's parameter status
+// array: the driver writes it at every execution, long after the command that set it, so it is
+// held as that is and reaches the host as plain ODBC sees it.
+TEST_P(Parameters, TheDescriptorsStatusArrayReachesTheHostAfterEachExecution) {
+  constexpr int32_t kRows = 3;
+  const SQLINTEGER keys[kRows] = {1, 1, 2};  // the second row repeats the first's key
+  // The driver's reference answer, for the same rows through plain ODBC and the same field.
+  Plain().Exec("CREATE TABLE r (id INTEGER PRIMARY KEY)");
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+  SQLHDESC ipd = SQL_NULL_HDESC;
+  SQLGetStmtAttr(plain, SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
+  SQLINTEGER plainKeys[kRows] = {keys[0], keys[1], keys[2]};
+  SQLUSMALLINT plainStatuses[kRows] = {77, 77, 77};
+  SQLSetStmtAttr(plain, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
+  const SQLRETURN taken = SQLSetDescField(ipd, 0, SQL_DESC_ARRAY_STATUS_PTR, plainStatuses, 0);
+  SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, plainKeys, 0, nullptr);
+  SQLCHAR insert[] = "INSERT INTO r VALUES (?)";
+  const SQLRETURN expected = SQLExecDirect(plain, insert, SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  Plain().Exec("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+  SetVar("ids", host::ArrayOf<int32_t>(Host().Handles(), kindArrayLongint, {0, keys[0], keys[1], keys[2]}));
+  SetVar("statuses", host::NewArray(Host().Handles(), kindArrayInteger, 0));
+  const int32_t stmt = AllocStmt();
+  EXPECT_EQ(BindParam(stmt, 1, 0, 0, Ptr("ids")), SQL_SUCCESS);
+  EXPECT_EQ(SetAttr(stmt, SQL_ATTR_PARAMSET_SIZE, kRows), SQL_SUCCESS);
+  auto call = Call();
+  call->AddLong(stmt);
+  call->AddLong(0);
+  call->AddLong(SQL_DESC_ARRAY_STATUS_PTR);
+  call->AddRaw(PointerTo("statuses"));
+  EXPECT_EQ(call->Run(host::kODBC_SQLSetDescField), taken);
+  EXPECT_EQ(ExecDirect(stmt, "INSERT INTO t VALUES (?)"), expected);
+  EXPECT_EQ(Plain().Query("SELECT id FROM t ORDER BY id"), Plain().Query("SELECT id FROM r ORDER BY id"));
+  // A field the driver refused is not held: nothing reaches the array.
+  if (!SQL_SUCCEEDED(taken)) {
+    EXPECT_EQ(Count("statuses"), 0);
+    return;
+  }
+  ASSERT_GE(Count("statuses"), kRows);
+  const int32_t first = Count("statuses") - kRows + 1;  // the block's statuses end the array
+  for (int32_t i = 0; i < kRows; ++i)
+    EXPECT_EQ(static_cast<uint16_t>(host::ElementOf<int16_t>(Var("statuses"), first + i)), plainStatuses[i])
+        << "row " << i + 1;
+}
+
 // Lengths beyond a row's 256-byte slot: each row sends its own slot, never the next row's bytes or
 // bytes past the buffer. The driver's verdict on such rows, sent through plain ODBC, is the
 // reference (PostgreSQL refuses the NULs that pad a slot).

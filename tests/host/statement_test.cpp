@@ -252,6 +252,8 @@ TEST_P(StatementCommands, FreeStmtOptionsDoWhatTheyNameAndTheDriverJudgesAnUnkno
 namespace {
 
 TEST_P(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
+  // A statement of another connection, allocated before and after: it is none of this one's.
+  const int32_t before = AllocStmt();
   const int32_t connection = OpenConnection();
   const int32_t statements[] = {AllocStmt(connection), AllocStmt(connection), AllocStmt(connection)};
   EXPECT_EQ(ExecDirect(statements[0], "SELECT 1"), SQL_SUCCESS);  // a cursor left open
@@ -267,7 +269,8 @@ TEST_P(StatementCommands, DisconnectFreesEveryStatementTheConnectionHeld) {
   // Each statement handle, then the connection's: no handle outlives its ID.
   EXPECT_EQ(host::TraceCount(Trace(), "SQLFreeHandle"), 4);
   for (int32_t statement : statements) EXPECT_EQ(ExecDirect(statement, "SELECT 1"), kBadID);
-  // The sandbox's own connection is untouched.
+  // The sandbox's own connection is untouched, and so is its statement.
+  EXPECT_EQ(ExecDirect(before, "SELECT 1"), SQL_SUCCESS);
   EXPECT_EQ(ExecDirect(AllocStmt(), "SELECT 1"), SQL_SUCCESS);
 }
 
