@@ -523,8 +523,10 @@ void HostEvent(Source& in, uint8_t op) {
       break;
     }
     case EventUndeclare: variables.Remove(PickName(in, false)); break;
-    case EventRefuseMemory: gHost->RefuseMemoryRequestsFrom(1 + in.Byte() % 24); break;
-    case EventAllowMemory: gHost->RefuseMemoryRequestsFrom(0); break;
+    case EventRefuseMemory:
+      gHost->RefuseMemoryRequest(1 + in.Byte() % 24, host::EmulatedHost::Refuse::kOnward);
+      break;
+    case EventAllowMemory: gHost->RefuseMemoryRequest(0); break;
     case EventHandler: {
       static const char* const kHandlers[] = {"OnError", "FreeOnError", "DisconnectOnError",
                                               "FailOnError", ""};
@@ -534,13 +536,13 @@ void HostEvent(Source& in, uint8_t op) {
     case EventMode: variables.SetCompiled(!variables.Compiled()); break;
     case EventRecord: gHost->Tables().NewRecord(1); break;
     case EventAttributeRoundTrip: {
-      gHost->RefuseMemoryRequestsFrom(0);
+      gHost->RefuseMemoryRequest(0);
       gHost->ThrowAtMemoryRequest(0, false);
       AttributeRoundTrip(in);
       break;
     }
     case EventRowRoundTrip: {
-      gHost->RefuseMemoryRequestsFrom(0);
+      gHost->RefuseMemoryRequest(0);
       gHost->ThrowAtMemoryRequest(0, false);
       RowRoundTrip(in);
       break;
@@ -618,7 +620,7 @@ void Command(Source& in, int32_t selector) {
 // Ends what the program left: its connections (with their statements), its error handler and
 // environment settings, then the host's variables and tables.
 void EndProgram(std::size_t blocksBefore) {
-  gHost->RefuseMemoryRequestsFrom(0);
+  gHost->RefuseMemoryRequest(0);
   gHost->ThrowAtMemoryRequest(0, false);
   SetErrorHandler("");
   for (int32_t connection : gState->connections) RunLongs(host::kODBC_SQLDisconnect, {connection});
