@@ -73,10 +73,10 @@ void ODBC_SQLParamData(PluginBlock* block) {
   }
   SQLPOINTER token = nullptr;
   const SQLRETURN rc = SQLParamData(statement->Handle(), &token);
-  if (rc == SQL_NEED_DATA)
-    exchange.Ask(token);
-  else
-    exchange.End();
+  // An error need not end the exchange: the driver manager refuses a call out of turn (HY010)
+  // and the driver goes on waiting for the same value.
+  if (rc == SQL_NEED_DATA) exchange.Ask(token);
+  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) exchange.End();
   // A token that is no binding's buffer (none, once the execution is complete) leaves the
   // pointer as it was.
   PointerBlock* pointer = PA_GetPointerParameter(block, 2);
