@@ -172,19 +172,8 @@ struct OpenFault {
   bool (*matches)(const Shape& shape);
 };
 
-// The faults of issue 21 that the first runs met and that are mended since (a character answer
-// into a numeric variable, address-like statement attributes) had entries here too.
-inline const std::vector<OpenFault> kOpenFaults = {
-    {"issue 21.6: a piece sent from a source of another kind (PutData from a longint, 31 bytes, "
-     "or from a two-dimensional array, for a parameter bound to a text with a data-at-execution "
-     "length): the SQLite driver reads past the piece's buffer at the next ParamData "
-     "(heap-buffer-overflow in its strlen)",
-     [](const Shape& s) {
-       if (s.selector != host::kODBC_SQLPutData || s.targets.empty()) return false;
-       const int32_t kind = s.targets[0];
-       return kind != kindText && kind != kindString && kind != kindBlob && kind != kindPicture;
-     }},
-};
+// Empty while no fault is open.
+inline const std::vector<OpenFault> kOpenFaults = {};
 
 // The names DeclareVariables gives, sorted as the host lists them.
 inline const char* const kVariableNames[] = {

@@ -129,8 +129,10 @@ void CheckHostAfter(int32_t selector) {
   if (counters.serviceFailures != 0) Fail(command + " made a host service fail");
 }
 
-// ZORVAN_FUZZ_TRACE=1 prints each command and its result, to read what an input does.
+// ZORVAN_FUZZ_TRACE=1 prints each command and its result, to read what an input does;
+// ZORVAN_FUZZ_TRACE=odbc adds the driver manager's trace of each command's calls.
 const bool gTrace = std::getenv("ZORVAN_FUZZ_TRACE") != nullptr;
+const bool gTraceOdbc = gTrace && std::string(std::getenv("ZORVAN_FUZZ_TRACE")) == "odbc";
 
 int32_t Call::Run(int32_t selector) {
   if (gTrace) {
@@ -142,6 +144,7 @@ int32_t Call::Run(int32_t selector) {
   }
   const int32_t result = gHost->Invoke(selector, entries_.empty() ? nullptr : entries_.data());
   if (gTrace) std::fprintf(stderr, " -> %d\n", result);
+  if (gTraceOdbc) std::fprintf(stderr, "%s", gSandbox->TakeTrace().c_str());
   CheckHostAfter(selector);
   return result;
 }
@@ -520,8 +523,10 @@ void HostEvent(Source& in, uint8_t op) {
       break;
     }
     case EventUndeclare: variables.Remove(PickName(in, false)); break;
-    case EventRefuseMemory: gHost->RefuseMemoryRequestsFrom(1 + in.Byte() % 24); break;
-    case EventAllowMemory: gHost->RefuseMemoryRequestsFrom(0); break;
+    case EventRefuseMemory:
+      gHost->RefuseMemoryRequest(1 + in.Byte() % 24, host::EmulatedHost::Refuse::kOnward);
+      break;
+    case EventAllowMemory: gHost->RefuseMemoryRequest(0); break;
     case EventHandler: {
       static const char* const kHandlers[] = {"OnError", "FreeOnError", "DisconnectOnError",
                                               "FailOnError", ""};
@@ -531,13 +536,13 @@ void HostEvent(Source& in, uint8_t op) {
     case EventMode: variables.SetCompiled(!variables.Compiled()); break;
     case EventRecord: gHost->Tables().NewRecord(1); break;
     case EventAttributeRoundTrip: {
-      gHost->RefuseMemoryRequestsFrom(0);
+      gHost->RefuseMemoryRequest(0);
       gHost->ThrowAtMemoryRequest(0, false);
       AttributeRoundTrip(in);
       break;
     }
     case EventRowRoundTrip: {
-      gHost->RefuseMemoryRequestsFrom(0);
+      gHost->RefuseMemoryRequest(0);
       gHost->ThrowAtMemoryRequest(0, false);
       RowRoundTrip(in);
       break;
@@ -615,7 +620,7 @@ void Command(Source& in, int32_t selector) {
 // Ends what the program left: its connections (with their statements), its error handler and
 // environment settings, then the host's variables and tables.
 void EndProgram(std::size_t blocksBefore) {
-  gHost->RefuseMemoryRequestsFrom(0);
+  gHost->RefuseMemoryRequest(0);
   gHost->ThrowAtMemoryRequest(0, false);
   SetErrorHandler("");
   for (int32_t connection : gState->connections) RunLongs(host::kODBC_SQLDisconnect, {connection});
@@ -631,7 +636,7 @@ void EndProgram(std::size_t blocksBefore) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   if (const char* folder = std::getenv("ZORVAN_FUZZ_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
-  gSandbox = new host::OdbcSandbox(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false, ":memory:");
+  gSandbox = new host::OdbcSandbox(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, gTraceOdbc, ":memory:");
   // The driver stays loaded between the programs' connections (its section is the file's last).
   if (FILE* file = std::fopen((gSandbox->Folder() + "/odbcinst.ini").c_str(), "a")) {
     std::fputs("DontDLClose = 1\n", file);

@@ -81,12 +81,8 @@ void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
   }
   const Side host(false);
   if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
-  if (gCurrent->throwCountdown_ != 0 && IsMemoryRequest(selector, *block) &&
-      --gCurrent->throwCountdown_ == 0) {
-    ++gCurrent->totalCalls_;
-    if (gCurrent->throwOutOfMemory_) throw std::bad_alloc();
-    throw std::runtime_error("thrown by the host's test control");
-  }
+  gCurrent->refuseCurrent_ = false;
+  if (IsMemoryRequest(selector, *block)) gCurrent->TakeMemoryRequest();
   if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
   try {
     gCurrent->Dispatch(selector, *block);
@@ -168,22 +164,26 @@ int32_t EmulatedHost::InvokeFromAnotherThread(int32_t selector, void** parameter
   return result;
 }
 
-void EmulatedHost::RefuseMemoryRequestsFrom(std::size_t n) {
-  refuseFrom_ = n;
-  memoryRequests_ = 0;
-  refusedRequests_ = 0;
-}
-
-bool EmulatedHost::RefuseMemoryRequest() {
-  ++memoryRequests_;
-  if (refuseFrom_ == 0 || memoryRequests_ < refuseFrom_) return false;
-  ++refusedRequests_;
-  return true;
+void EmulatedHost::RefuseMemoryRequest(std::size_t n, Refuse which) {
+  refuseAt_ = n != 0 ? memoryRequests_ + n : 0;
+  refuseOnward_ = which == Refuse::kOnward;
 }
 
 void EmulatedHost::ThrowAtMemoryRequest(std::size_t n, bool outOfMemory) {
-  throwCountdown_ = n;
+  throwAt_ = n != 0 ? memoryRequests_ + n : 0;
   throwOutOfMemory_ = outOfMemory;
+}
+
+void EmulatedHost::TakeMemoryRequest() {
+  const std::size_t number = ++memoryRequests_;
+  if (number == throwAt_) {
+    throwAt_ = 0;  // spent
+    ++totalCalls_;
+    if (throwOutOfMemory_) throw std::bad_alloc();
+    throw std::runtime_error("thrown by the host's test control");
+  }
+  refuseCurrent_ = refuseAt_ != 0 && (number == refuseAt_ || (refuseOnward_ && number > refuseAt_));
+  if (refuseCurrent_) ++refusedRequests_;
 }
 
 bool EmulatedHost::IsMemoryRequest(int32_t selector, const HostCallBlock& block) {
@@ -199,7 +199,7 @@ void EmulatedHost::Reset() {
   methods_->Clear();
   handles_.RefuseSizesAbove(-1);
   handles_.RefuseResizes(false);
-  RefuseMemoryRequestsFrom(0);
+  RefuseMemoryRequest(0);
   alerts_.clear();
   calls_.clear();
   unknown_.clear();
@@ -253,21 +253,21 @@ void EmulatedHost::HandleService(HostCallBlock& b) {
   auto handle = AddressIn<char*>(b.handle);
   const auto size = static_cast<int32_t>(b.param2);
   bool ok = true;
-  if ((b.param1 == kHandleNew || b.param1 == kHandleSetSize) && RefuseMemoryRequest()) {
+  if (Refused()) {
     if (b.param1 == kHandleNew) b.handle = 0;
     b.error = kHostError;
     return;
   }
   switch (b.param1) {
     case kHandleNew:
-      b.handle = handles_.TakeRequest() ? reinterpret_cast<intptr_t>(handles_.New(size)) : 0;
+      b.handle = reinterpret_cast<intptr_t>(handles_.New(size));
       ok = b.handle != 0;
       break;
     case kHandleDispose:
       ok = handles_.Dispose(handle);
       break;
     case kHandleSetSize:
-      ok = handles_.TakeRequest() && handles_.SetSize(handle, size);
+      ok = handles_.SetSize(handle, size);
       break;
     case kHandleGetSize: {
       const int32_t current = handles_.CheckLive(handle) ? handles_.Size(handle) : -1;
@@ -350,7 +350,7 @@ void EmulatedHost::TextService(HostCallBlock& b) {
         b.error = kHostError;
         return;
       }
-      if (RefuseMemoryRequest()) {
+      if (Refused()) {
         b.handle = 0;
         b.param4 = 0;
         b.error = kHostError;
@@ -360,8 +360,7 @@ void EmulatedHost::TextService(HostCallBlock& b) {
         return Utf8TextIn(b, std::string(bytes, static_cast<std::size_t>(length)));
       if (op == kTextFromAnsi && length > kMaxTextLength) length = kMaxTextLength;
       // Both sets are single-byte: the text keeps the byte count and converts in its new block.
-      const PA_Handle text =
-          handles_.TakeRequest() ? handles_.New(static_cast<int32_t>(length)) : nullptr;
+      const PA_Handle text = handles_.New(static_cast<int32_t>(length));
       if (text != nullptr && length > 0) {
         std::memcpy(*text, bytes, static_cast<std::size_t>(length));
         if (op == kTextFromAnsi) AnsiToMacRomanInPlace(*text, static_cast<std::size_t>(length));

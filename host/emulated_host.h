@@ -103,19 +103,23 @@ class EmulatedHost {
   struct CommandCounters {
     std::size_t calls = 0;           // host calls of every selector
     std::size_t memoryRequests = 0;  // new blocks, resizes and new texts asked for
-    std::size_t refused = 0;         // of those, refused by RefuseMemoryRequestsFrom
+    std::size_t refused = 0;         // of those, refused by RefuseMemoryRequest
     std::size_t unknownSelectors = 0;
     std::size_t serviceFailures = 0;
     std::size_t staleUses = 0;       // requests that named a released or unknown handle
   };
   const CommandCounters& LastCommand() const { return lastCommand_; }
-  // Test control: the plug-in's memory requests are numbered from 1 after this call, and the n-th
-  // and every later one is answered with the host's error; 0 refuses none. The host's own makers
-  // (values, arrays, pointer records) are not affected, so a test can still build its values.
-  void RefuseMemoryRequestsFrom(std::size_t n);
-  // Test control: the plug-in's n-th memory request from now (1 for the next) throws into the
-  // plug-in, as an allocation inside a command may: std::bad_alloc, or a std::runtime_error.
-  // 0: none.
+  // Test controls over the plug-in's memory requests (a new block, a change of a block's size, a
+  // new text): one count of them over the host's life, and a refusal or a throw aimed at one of
+  // them by its number from now (1 for the next). The host's own makers (values, arrays, pointer
+  // records) ask nothing of it, so a test can still build its values.
+  std::size_t MemoryRequests() const { return memoryRequests_; }
+  enum class Refuse { kOnly, kOnward };
+  // The n-th request from now is answered with the host's error, alone or with every later one;
+  // 0 refuses none.
+  void RefuseMemoryRequest(std::size_t n, Refuse which = Refuse::kOnly);
+  // The n-th request from now throws into the plug-in instead, as an allocation inside a command
+  // may: std::bad_alloc, or a std::runtime_error. 0: none.
   void ThrowAtMemoryRequest(std::size_t n, bool outOfMemory);
   // Back to a fresh host without unloading the plug-in: no variables, tables, methods, alerts or
   // logs, test controls off, interpreted mode. For runs of many programs in one process; the
@@ -136,8 +140,11 @@ class EmulatedHost {
   void AlertService(HostCallBlock& block);
   void CleanTextOut(HostCallBlock& block, PA_Handle handle);
   void Utf8TextIn(HostCallBlock& block, const std::string& bytes);
-  // Whether a memory request of the plug-in is refused by RefuseMemoryRequestsFrom; counts it.
-  bool RefuseMemoryRequest();
+  // Whether the memory request that the callback being served makes is refused.
+  bool Refused() const { return refuseCurrent_; }
+  // Counts a memory request of the plug-in and decides its fate; throws when it is the one aimed
+  // at.
+  void TakeMemoryRequest();
   // A new block, a resize or a new text.
   static bool IsMemoryRequest(int32_t selector, const HostCallBlock& block);
 
@@ -164,8 +171,11 @@ class EmulatedHost {
   std::size_t totalCalls_ = 0;
   std::size_t memoryRequests_ = 0;
   std::size_t refusedRequests_ = 0;
-  std::size_t refuseFrom_ = 0;
-  std::size_t throwCountdown_ = 0;
+  // Request numbers on memoryRequests_'s count; 0 for none.
+  std::size_t refuseAt_ = 0;
+  bool refuseOnward_ = false;
+  bool refuseCurrent_ = false;
+  std::size_t throwAt_ = 0;
   bool throwOutOfMemory_ = false;
   CommandCounters lastCommand_;
   void* module_ = nullptr;

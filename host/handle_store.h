@@ -62,14 +62,6 @@ class HandleStore {
   void RefuseSizesAbove(int32_t size) { limit_ = size; }
   // Test control: refuse every change of size, a shrink included.
   void RefuseResizes(bool refuse) { refuseResizes_ = refuse; }
-  // Test control for the plug-in's requests for memory (a new block, a text, a change of a
-  // block's size), which the host's services count through TakeRequest: the one numbered `n`,
-  // counting from 1 over the store's life, is refused; 0 refuses none. The host's own blocks (the
-  // values tests and tools make) are not counted.
-  void RefuseRequestNumber(uint64_t n) { refuseRequest_ = n; }
-  // Counts one request of the plug-in; false when it is the one to refuse.
-  bool TakeRequest() { return ++requests_ != refuseRequest_; }
-  uint64_t Requests() const { return requests_; }
   // On (the default), every resize of an unlocked block moves it, so that a stale address fails
   // in tests; each move of a large block costs a page-table move of its whole size. Off, a block
   // grows where it is while it has room, and a large one is given room ahead (twice its mapping),
@@ -117,8 +109,6 @@ class HandleStore {
   bool moveOnResize_ = true;
   bool moveOnCall_ = false;
   std::size_t staleUses_ = 0;
-  uint64_t requests_ = 0;
-  uint64_t refuseRequest_ = 0;
 };
 
 }  // namespace host

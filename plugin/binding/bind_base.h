@@ -65,6 +65,10 @@ class BindBase {
   void* GetBufferPointer() { return data_.get(); }
   // The C type to declare for the data buffer; the argument is an SQL type.
   virtual int16_t GetCType(int16_t sqlType);
+  // The C type the driver was last given for the buffer (0 before any binding call): what it
+  // reads a data-at-execution piece as.
+  int16_t BoundCType() const { return boundCType_; }
+  void SetBoundCType(int16_t cType) { boundCType_ = cType; }
 
   const VariantAbstract& Value() const { return *value_; }
   SQLLEN* Indicators() { return indicators_.get(); }
@@ -99,6 +103,7 @@ class BindBase {
   driver_buffer::Array<SQLLEN> indicators_;
   int64_t bufferSize_ = 0;
   int32_t rowCount_ = 1;
+  int16_t boundCType_ = 0;
 };
 
 template <typename Make>

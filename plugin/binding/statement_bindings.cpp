@@ -51,7 +51,27 @@ bool Designate(const std::vector<std::unique_ptr<Binding>>& list, void* token,
   return false;
 }
 
+template <typename Binding>
+bool AddToExchange(DataExchange& exchange, const std::vector<std::unique_ptr<Binding>>& list,
+                   int64_t firstRow) {
+  for (const auto& binding : list) {
+    const int64_t rows = binding->RowCount() - firstRow;
+    if (rows > 0 &&
+        !exchange.Add(binding->GetBufferPointer(), binding->BoundCType(),
+                      binding->Indicators() + firstRow, rows))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool StatementBindings::StartDataExchange(bool columns, int64_t firstRow) {
+  exchange.Start();
+  if (firstRow < 0) firstRow = 0;
+  return columns ? AddToExchange(exchange, bindVars, firstRow)
+                 : AddToExchange(exchange, params, firstRow);
+}
 
 StatementBindings::~StatementBindings() {
   DropBindVar(true);

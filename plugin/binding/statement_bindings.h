@@ -9,6 +9,7 @@
 #include "binding/attribute_target.h"
 #include "binding/bind_param.h"
 #include "binding/bind_var.h"
+#include "binding/data_exchange.h"
 #include "hostapi/records.h"
 
 class StatementBindings {
@@ -56,8 +57,15 @@ class StatementBindings {
   int16_t UpdateParamOut();       // output and input-output parameters, buffer to host
   int16_t UpdateStmtBindVar();    // attribute targets, buffer to host
 
+  // The data-at-execution exchange the driver answered SQL_NEED_DATA for last. Starting one takes
+  // the announced totals of the parameters (or, for a positioned or bulk operation, the columns
+  // from row `firstRow` on) as the driver read them; false when there was no memory for them.
+  DataExchange& Exchange() { return exchange; }
+  bool StartDataExchange(bool columns, int64_t firstRow);
+
  private:
   std::vector<std::unique_ptr<BindVar>> bindVars;
   std::vector<std::unique_ptr<BindParam>> params;
   std::vector<std::unique_ptr<AttributeTarget>> stmtBinds;
+  DataExchange exchange;
 };

@@ -10,6 +10,7 @@
 #include "errors/last_error.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
+#include "registry/statement.h"
 
 StringParameter::StringParameter(PluginBlock* block, int16_t index) {
   PA_GetStringParameter(block, index, buffer_);
@@ -102,6 +103,13 @@ int32_t SaturatedLong(int64_t value) {
 const char* Terminated(SQLCHAR (&name)[256]) {
   name[sizeof name - 1] = '\0';
   return reinterpret_cast<const char*>(name);
+}
+
+bool AwaitsData(Statement& statement, SQLRETURN rc, bool columns, int64_t firstRow) {
+  if (rc != SQL_NEED_DATA) return false;
+  // Without room for the totals the exchange can only be cancelled (ODBC_SQLParamData says so).
+  statement.Bindings().StartDataExchange(columns, firstRow);
+  return true;
 }
 
 void ReportResult(PluginBlock* block, SQLRETURN rc) {

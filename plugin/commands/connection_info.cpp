@@ -1,6 +1,8 @@
 // Connection attribute and information commands: values chosen by the kind of the host variable
 // the program passes, through short-lived bindings.
 
+#include <cstring>
+
 #include "binding/converted_target.h"
 #include "binding/transfer_status.h"
 #include "commands/answer_into.h"
@@ -14,6 +16,13 @@
 #include "hostapi/pointers.h"
 
 namespace {
+
+// Whether a binding's buffer holds `length` characters and then a terminator.
+bool TerminatedAt(BindBase& binding, SQLINTEGER length) {
+  if (length >= binding.BufferSize()) return false;
+  const char* chars = static_cast<const char*>(binding.GetBufferPointer());
+  return chars[length] == '\0' && std::memchr(chars, '\0', static_cast<size_t>(length)) == nullptr;
+}
 
 // Information answered as characters; every other type is a number of at most 32 bits, a flag
 // mask as often as not.
@@ -93,16 +102,20 @@ void ODBC_SQLSetConnectAttr(PluginBlock* block) {
   }
   ValueFrom(block, 3, [&](BindBase& binding) -> SQLRETURN {
     SQLPOINTER value = binding.GetBufferPointer();
+    SQLINTEGER length = ValueLength(binding);
     if (form.kind == AttributeForm::kString) {
-      // Characters only: a number's bytes are no name.
-      if (ReadsANumber(binding)) {
+      // Characters only: a number's bytes are no name. unixODBC keeps a string set before the
+      // connection as the bytes it is given and reads it back to a terminator: it gets the
+      // terminator too, and a string that holds a NUL or fills its buffer is refused, not cut.
+      if (ReadsANumber(binding) || (length >= 0 && !TerminatedAt(binding, length))) {
         RaisePluginError(kErrValueDoesNotFit);
         return SQL_SUCCESS;
       }
+      if (length >= 0) length = SQL_NTS;
     } else if (!NumberForDriver(binding, form.layout, value)) {
       return SQL_SUCCESS;
     }
-    return SQLSetConnectAttr(connection, attribute, value, ValueLength(binding));
+    return SQLSetConnectAttr(connection, attribute, value, length);
   });
 }
 

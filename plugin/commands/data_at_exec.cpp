@@ -9,6 +9,8 @@
 #include "binding/transfer_status.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "errors/error_codes.h"
+#include "errors/last_error.h"
 #include "hostapi/odbc.h"
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
@@ -36,11 +38,15 @@ SQLLEN HeldBytes(BindBase& binding) {
   return std::clamp<SQLLEN>(length, 0, capacity);
 }
 
-// The length that goes with a piece: 0 asks for the value's own (nothing more for a fixed-size
-// value, whose type says its size), SQL_NTS for what lies before a terminator, and a length
-// beyond the value is cut to it. Other negative words (SQL_NULL_DATA and the like) go as given.
+// The length that goes with a piece: 0 asks for the value's own (for a fixed-size value its bytes,
+// which some drivers want given although its type says its size; an array without rows has none:
+// NULL), SQL_NTS for what lies before a terminator, and a length beyond the value is cut
+// to it. Other negative words (SQL_NULL_DATA and the like) go as given.
 SQLLEN PieceLength(BindBase& binding, int32_t requested) {
-  if (requested == 0 && IsFixedSize(binding.GetCType(0))) return binding.Value().GetStrLen(0);
+  if (requested == 0 && IsFixedSize(binding.GetCType(0))) {
+    if (binding.Value().GetStrLen(0) == SQL_NULL_DATA) return SQL_NULL_DATA;
+    return static_cast<SQLLEN>(binding.Value().GetVariantLength());
+  }
   const SQLLEN held = HeldBytes(binding);
   if (requested == 0 || requested == SQL_NTS) return held;
   return requested > held ? held : requested;
@@ -58,8 +64,19 @@ void ODBC_LenDataAtExec(PluginBlock* block) {
 void ODBC_SQLParamData(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  // The driver ends the value asked last here; short of its announced total, the SQLite driver
+  // would read past its own copy of it. The program may still send the rest, or cancel.
+  DataExchange& exchange = statement->Bindings().Exchange();
+  if (!exchange.MayEndValue()) {
+    RaisePluginError(exchange.Unusable() ? kErrMemory : kErrValueDoesNotFit);
+    return ReportResult(block, SQL_SUCCESS);
+  }
   SQLPOINTER token = nullptr;
   const SQLRETURN rc = SQLParamData(statement->Handle(), &token);
+  // An error need not end the exchange: the driver manager refuses a call out of turn (HY010)
+  // and the driver goes on waiting for the same value.
+  if (rc == SQL_NEED_DATA) exchange.Ask(token);
+  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) exchange.End();
   // A token that is no binding's buffer (none, once the execution is complete) leaves the
   // pointer as it was.
   PointerBlock* pointer = PA_GetPointerParameter(block, 2);
@@ -75,12 +92,22 @@ void ODBC_SQLPutData(PluginBlock* block) {
   std::unique_ptr<BindBase> binding =
       BindBase::NewBindBase(PointerParameterCopy(block, 2).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
+  // The driver reads a value of a fixed-size type by its size, whatever the length: the piece must
+  // be a value of that very type (or a NULL).
+  const SQLSMALLINT asked = statement->Bindings().Exchange().AskedCType();
+  if (asked != 0 && IsFixedSize(asked) && binding->GetCType(0) != asked &&
+      requested != SQL_NULL_DATA) {
+    RaisePluginError(kErrValueDoesNotFit);
+    return ReportResult(block, SQL_SUCCESS);
+  }
   // A value that could not be put into the buffer whole is not sent cut.
   const int16_t status = binding->UpdateBuffer();
   if (status != kTransferDone) {
     RaiseTransferFailure(status);
     return ReportResult(block, SQL_SUCCESS);
   }
-  ReportResult(block, SQLPutData(statement->Handle(), binding->GetBufferPointer(),
-                                 PieceLength(*binding, requested)));
+  const SQLLEN length = PieceLength(*binding, requested);
+  const SQLRETURN rc = SQLPutData(statement->Handle(), binding->GetBufferPointer(), length);
+  if (SQL_SUCCEEDED(rc)) statement->Bindings().Exchange().Sent(length);
+  ReportResult(block, rc);
 }

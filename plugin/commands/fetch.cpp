@@ -95,6 +95,7 @@ void ODBC_SQLBindCol(PluginBlock* block) {
       statement->Bindings(), &StatementBindings::AddBindVar, &StatementBindings::Unbind,
       std::move(binding),
       [&](BindVar& bound) {
+        bound.SetBoundCType(bound.GetCType(0));
         return SQLBindCol(statement->Handle(), column, bound.GetCType(0), bound.GetBufferPointer(),
                           bound.ElementSize(), bound.Indicators());
       });
@@ -124,6 +125,7 @@ void ODBC_SQLBindParameter(PluginBlock* block) {
       std::move(binding),
       [&](BindParam& bound) {
         const SQLSMALLINT cType = bound.GetCType(sqlType);
+        bound.SetBoundCType(cType);
         return SQLBindParameter(statement->Handle(), number, bound.OdbcParamType(cType), cType,
                                 sqlType, static_cast<SQLULEN>(columnSize), digits,
                                 bound.GetBufferPointer(),
@@ -170,8 +172,11 @@ void ODBC_SQLSetPos(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc =
       SQLSetPos(statement->Handle(), static_cast<SQLSETPOSIROW>(row), operation, lockType);
-  if (operation == SQL_REFRESH) RaiseTransferFailure(statement->Bindings().UpdateBindVar());
-  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
+  // Row 0 is every row of the rowset; any other the one row the driver asks values for.
+  if (!AwaitsData(*statement, rc, true, row == 0 ? 0 : row - 1)) {
+    if (operation == SQL_REFRESH) RaiseTransferFailure(statement->Bindings().UpdateBindVar());
+    RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
+  }
   ReportResult(block, rc);
 }
 
@@ -189,7 +194,7 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   if (byBookmark && !SendColumns(*statement, &StatementBindings::UpdateBookmarkBuffer))
     return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLBulkOperations(statement->Handle(), operation);
-  if (operation == SQL_FETCH_BY_BOOKMARK) {
+  if (!AwaitsData(*statement, rc, true) && operation == SQL_FETCH_BY_BOOKMARK) {
     RaiseTransferFailure(statement->Bindings().UpdateBindVarButBookmarks());
     RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
   }

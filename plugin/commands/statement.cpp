@@ -90,9 +90,11 @@ void ODBC_SQLExecute(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr || !SendParameters(*statement)) return ReportResult(block, SQL_SUCCESS);
   const SQLRETURN rc = SQLExecute(statement->Handle());
-  // Whatever the driver answered: output values and per-row statuses are the program's to see.
-  RaiseTransferFailure(statement->Bindings().UpdateParamOut());
-  RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
+  // Whatever else the driver answered: output values and per-row statuses are the program's to see.
+  if (!AwaitsData(*statement, rc)) {
+    RaiseTransferFailure(statement->Bindings().UpdateParamOut());
+    RaiseTransferFailure(statement->Bindings().UpdateStmtBindVar());
+  }
   ReportResult(block, rc);
 }
 
@@ -100,8 +102,10 @@ void ODBC_SQLExecDirect(PluginBlock* block) {
   WithSqlText(block, [](Statement& statement, SQLCHAR* text, SQLINTEGER length) -> SQLRETURN {
     if (!SendParameters(statement)) return SQL_SUCCESS;
     const SQLRETURN rc = SQLExecDirect(statement.Handle(), text, length);
-    RaiseTransferFailure(statement.Bindings().UpdateStmtBindVar());
-    RaiseTransferFailure(statement.Bindings().UpdateParamOut());
+    if (!AwaitsData(statement, rc)) {
+      RaiseTransferFailure(statement.Bindings().UpdateStmtBindVar());
+      RaiseTransferFailure(statement.Bindings().UpdateParamOut());
+    }
     return rc;
   });
 }
@@ -125,7 +129,14 @@ void ODBC_SQLGetCursorName(PluginBlock* block) {
   ReportResult(block, rc);
 }
 
-void ODBC_SQLCancel(PluginBlock* block) { OnStatement(block, &SQLCancel); }
+void ODBC_SQLCancel(PluginBlock* block) {
+  Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
+  if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
+  const SQLRETURN rc = SQLCancel(statement->Handle());
+  // A cancelled exchange leaves nothing for the driver to ask.
+  if (SQL_SUCCEEDED(rc)) statement->Bindings().Exchange().End();
+  ReportResult(block, rc);
+}
 
 void ODBC_SQLCloseCursor(PluginBlock* block) { OnStatement(block, &SQLCloseCursor); }
 

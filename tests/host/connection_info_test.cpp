@@ -134,6 +134,36 @@ TEST_P(ConnectionInfo, TheCurrentCatalogTravelsAsAString) {
   }
 }
 
+TEST_P(ConnectionInfo, AStringSetBeforeTheConnectionReadsBackWhole) {
+  // The driver manager keeps such a string itself until the connection is made, and reads it back
+  // to its terminator.
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC plain = SQL_NULL_HDBC;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &plain)));
+  char reference[] = "main";
+  const SQLRETURN expectedSet = SQLSetConnectAttr(plain, SQL_ATTR_CURRENT_CATALOG, reference, SQL_NTS);
+  char answer[256] = {0};
+  SQLINTEGER length = 0;
+  const SQLRETURN expectedGet =
+      SQLGetConnectAttr(plain, SQL_ATTR_CURRENT_CATALOG, answer, sizeof answer, &length);
+  SQLFreeHandle(SQL_HANDLE_DBC, plain);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+
+  const int32_t unconnected = AllocConnect();
+  SetVar("string", host::StringValue("main"));
+  SetVar("text", host::TextValue(Host().Handles(), "main"));
+  for (const char* source : {"string", "text"}) {
+    SetVar("got", host::StringValue("before"));
+    EXPECT_EQ(RunWith(host::kODBC_SQLSetConnectAttr, {unconnected, SQL_ATTR_CURRENT_CATALOG}, source),
+              expectedSet) << source;
+    EXPECT_EQ(RunWith(host::kODBC_SQLGetConnectAttr, {unconnected, SQL_ATTR_CURRENT_CATALOG}, "got"),
+              expectedGet) << source;
+    EXPECT_EQ(host::StringOf(Var("got")), std::string(answer)) << source;
+  }
+}
+
 TEST_P(ConnectionInfo, FunctionFlagsFillTheHostArrayWhateverItsSize) {
   SQLUSMALLINT expected[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {0};
   SQLUSMALLINT one = 0;

@@ -256,4 +256,150 @@ TEST_P(DataAtExecution, ABulkAddDesignatesTheBoundColumnTheDriverAsksFor) {
   EXPECT_EQ(Plain().Query("SELECT v FROM t WHERE id = 2"), (Rows{{"two"}}));
 }
 
+TEST_P(DataAtExecution, AValueShorterThanItsAnnouncedTotalIsNotEndedUntilItIsWholeOrCancelled) {
+  // The SQLite driver ends a value it holds fewer bytes of than announced by reading past its own
+  // copy of it; the others take it short.
+  Plain().Exec("CREATE TABLE t (a " + Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  SetVar("text", host::TextValue(Host().Handles(), ""));
+  SetVar("total", host::LongintValue(LenDataAtExec(7)));
+  SetVar("abc", host::TextValue(Host().Handles(), "abc"));
+  SetVar("defg", host::TextValue(Host().Handles(), "defg"));
+  SetVar("which", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, Ptr("text"), Ptr("total"), 20), SQL_SUCCESS);
+  // Cancelled last: MariaDB Connector/ODBC keeps a cancelled value's pieces for the next execution.
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "completed");
+    EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+    EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_NEED_DATA);
+    EXPECT_EQ(PutData(stmt, Ptr("abc"), 0), SQL_SUCCESS);
+    Trace();
+    EXPECT_EQ(ParamData(stmt, Ptr("which")), kDoesNotFit);
+    EXPECT_FALSE(host::TraceShows(Trace(), "SQLParamData"));
+    if (cancel) {
+      EXPECT_EQ(OnStatement(host::kODBC_SQLCancel, stmt), SQL_SUCCESS);
+      continue;
+    }
+    EXPECT_EQ(PutData(stmt, Ptr("defg"), 0), SQL_SUCCESS);
+    EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_SUCCESS);
+  }
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), (Rows{{"abcdefg"}}));
+}
+
+TEST_P(DataAtExecution, APieceForAFixedSizeValueIsAValueOfItsType) {
+  // The driver reads such a piece by its type's size, whatever length it is given: a real's or a
+  // text's bytes would be read as a longint's.
+  const std::string integer = Plain().ColumnType(SQL_INTEGER, 0);
+  Plain().Exec("CREATE TABLE t (a " + integer + ")");
+  // The same exchange through plain ODBC (MariaDB Connector/ODBC refuses it for an integer).
+  Plain().Exec("CREATE TABLE r (a " + integer + ")");
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain)));
+  SQLINTEGER twelve = 12;
+  SQLLEN atExecution = SQL_DATA_AT_EXEC;
+  SQLPOINTER token = nullptr;
+  SQLPrepare(plain, reinterpret_cast<SQLCHAR*>(const_cast<char*>("INSERT INTO r VALUES (?)")), SQL_NTS);
+  SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &twelve, 0, &atExecution);
+  ASSERT_EQ(SQLExecute(plain), SQL_NEED_DATA);
+  ASSERT_EQ(SQLParamData(plain, &token), SQL_NEED_DATA);
+  ASSERT_EQ(SQLPutData(plain, &twelve, sizeof twelve), SQL_SUCCESS);
+  const SQLRETURN plainEnd = SQLParamData(plain, &token);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  SetVar("number", host::LongintValue(0));
+  SetVar("total", host::LongintValue(SQL_DATA_AT_EXEC));
+  SetVar("real", host::RealValue(12.0));
+  SetVar("digits", host::TextValue(Host().Handles(), "12"));
+  SetVar("twelve", host::LongintValue(12));
+  SetVar("which", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_INTEGER, Ptr("number"), Ptr("total")), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_NEED_DATA);
+  Trace();
+  for (const char* source : {"real", "digits"})
+    EXPECT_EQ(PutData(stmt, Ptr(source), 0), kDoesNotFit) << source;
+  EXPECT_FALSE(host::TraceShows(Trace(), "SQLPutData"));
+  EXPECT_EQ(PutData(stmt, Ptr("twelve"), 0), SQL_SUCCESS);
+  EXPECT_EQ(PutLength(), "4");  // its own bytes
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), plainEnd);
+  EXPECT_EQ(Plain().Query("SELECT a FROM t"), Plain().Query("SELECT a FROM r"));
+}
+
+TEST_P(DataAtExecution, ACallRefusedOutOfTurnLeavesTheExchangeAsItWas) {
+  // A second SQLParamData before any piece of a value is refused by the driver manager, and the
+  // driver goes on waiting: the next value is still held to its announced total.
+  const std::string columns = " (n " + Plain().ColumnType(SQL_INTEGER, 0) + ", s " +
+                              Plain().ColumnType(SQL_VARCHAR, 20) + ")";
+  Plain().Exec("CREATE TABLE t" + columns);
+  Plain().Exec("CREATE TABLE r" + columns);
+  SQLHSTMT plain = SQL_NULL_HSTMT;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain)));
+  SQLINTEGER twelve = 12;
+  char abc[] = "abc";
+  SQLLEN lengths[] = {SQL_DATA_AT_EXEC, SQL_LEN_DATA_AT_EXEC(3)};
+  SQLPOINTER token = nullptr;
+  SQLPrepare(plain, reinterpret_cast<SQLCHAR*>(const_cast<char*>("INSERT INTO r VALUES (?, ?)")), SQL_NTS);
+  SQLBindParameter(plain, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &twelve, 0, &lengths[0]);
+  SQLBindParameter(plain, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, abc, 4, &lengths[1]);
+  ASSERT_EQ(SQLExecute(plain), SQL_NEED_DATA);
+  ASSERT_EQ(SQLParamData(plain, &token), SQL_NEED_DATA);
+  const SQLRETURN plainOutOfTurn = SQLParamData(plain, &token);
+  ASSERT_EQ(SQLPutData(plain, &twelve, sizeof twelve), SQL_SUCCESS);
+  ASSERT_EQ(SQLParamData(plain, &token), SQL_NEED_DATA);
+  ASSERT_EQ(SQLPutData(plain, abc, 3), SQL_SUCCESS);
+  const SQLRETURN plainEnd = SQLParamData(plain, &token);
+  SQLFreeHandle(SQL_HANDLE_STMT, plain);
+
+  SetVar("number", host::LongintValue(0));
+  SetVar("text", host::TextValue(Host().Handles(), ""));
+  SetVar("at execution", host::LongintValue(SQL_DATA_AT_EXEC));
+  SetVar("total", host::LongintValue(LenDataAtExec(3)));
+  SetVar("twelve", host::LongintValue(12));
+  SetVar("ab", host::TextValue(Host().Handles(), "ab"));
+  SetVar("c", host::TextValue(Host().Handles(), "c"));
+  SetVar("which", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?, ?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 0, SQL_INTEGER, Ptr("number"), Ptr("at execution")), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 2, 0, SQL_VARCHAR, Ptr("text"), Ptr("total"), 20), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_NEED_DATA);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), plainOutOfTurn);
+  EXPECT_EQ(PutData(stmt, Ptr("twelve"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_NEED_DATA);
+  EXPECT_EQ(PutData(stmt, Ptr("ab"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), kDoesNotFit);
+  EXPECT_EQ(PutData(stmt, Ptr("c"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), plainEnd);
+  EXPECT_EQ(Plain().Query("SELECT n, s FROM t"), Plain().Query("SELECT n, s FROM r"));
+}
+
+TEST_P(DataAtExecution, AnExecutionAwaitingDataSaysSoAndCopiesNothingBack) {
+  // Nothing has run while the driver awaits data: a copy back that fails (a two-dimensional
+  // array's) would hide SQL_NEED_DATA from the program, which could then neither finish nor
+  // cancel an exchange it does not know is open.
+  Plain().Exec("CREATE TABLE t (a " + Plain().ColumnType(SQL_INTEGER, 0) + ", b " +
+               Plain().ColumnType(SQL_VARCHAR, 20) + ")");
+  SetVar("grid", host::NewArray2D(Host().Handles(), kindArrayLongint, 1, 1));
+  SetVar("text", host::TextValue(Host().Handles(), "kept"));
+  SetVar("total", host::LongintValue(LenDataAtExec(3)));
+  SetVar("abc", host::TextValue(Host().Handles(), "abc"));
+  SetVar("which", host::LongintValue(0));
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?, ?)"), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 1, 1, SQL_INTEGER, Ptr("grid")), SQL_SUCCESS);
+  EXPECT_EQ(BindParam(stmt, 2, 1, SQL_VARCHAR, Ptr("text"), Ptr("total"), 20), SQL_SUCCESS);
+  EXPECT_EQ(Execute(stmt), SQL_NEED_DATA);
+  EXPECT_EQ(host::TextOf(Host().Handles(), Host().Variables().Get("text")), "kept");
+  void* which = Ptr("which");
+  EXPECT_EQ(ParamData(stmt, which), SQL_NEED_DATA);
+  EXPECT_EQ(Designated(which), "text");
+  EXPECT_EQ(PutData(stmt, Ptr("abc"), 0), SQL_SUCCESS);
+  EXPECT_EQ(ParamData(stmt, Ptr("which")), SQL_SUCCESS);
+  EXPECT_EQ(Plain().Query("SELECT b FROM t"), (Rows{{"abc"}}));
+}
+
 }  // namespace

@@ -53,9 +53,9 @@ TEST_P(HostEvents, AFetchIntoAnArrayRetypedOrNotLetGrowFailsAndLeavesTheVariable
     const int32_t arrayKind = host::KindOf(Var("rows"));
     ASSERT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
     ASSERT_EQ(ExecDirect(stmt, std::string("SELECT ") + kind.column + " FROM t"), SQL_SUCCESS);
-    Host().RefuseMemoryRequestsFrom(1);
+    Host().RefuseMemoryRequest(1, host::EmulatedHost::Refuse::kOnward);
     EXPECT_EQ(Fetch(stmt), kMemoryFailure);
-    Host().RefuseMemoryRequestsFrom(0);
+    Host().RefuseMemoryRequest(0);
     EXPECT_EQ(host::KindOf(Var("rows")), arrayKind);
     EXPECT_EQ(Count("rows"), 0);
     EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
@@ -69,9 +69,9 @@ TEST_P(HostEvents, ATextFieldTheHostCannotCopyIsNotSentAsAnEmptyText) {
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(Prepare(stmt, "INSERT INTO t VALUES (?)"), SQL_SUCCESS);
   ASSERT_EQ(BindParam(stmt, 1, 0, SQL_VARCHAR, PointerToField(2, 1), nullptr, 20), SQL_SUCCESS);
-  Host().RefuseMemoryRequestsFrom(1);
+  Host().RefuseMemoryRequest(1, host::EmulatedHost::Refuse::kOnward);
   EXPECT_EQ(Execute(stmt), kMemoryFailure);
-  Host().RefuseMemoryRequestsFrom(0);
+  Host().RefuseMemoryRequest(0);
   EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{});
   EXPECT_EQ(Execute(stmt), SQL_SUCCESS);
   EXPECT_EQ(Plain().Query("SELECT v FROM t"), PlainOdbc::Rows{{"words"}});
@@ -151,9 +151,9 @@ TEST_P(HostEvents, AFieldWhoseNewValueTheHostCannotMakeKeepsItsOldOne) {
     const int32_t stmt = AllocStmt();
     ASSERT_EQ(BindCol(stmt, 1, PointerToField(2, field)), SQL_SUCCESS);
     ASSERT_EQ(ExecDirect(stmt, std::string("SELECT ") + c.column + " FROM t"), SQL_SUCCESS);
-    Host().RefuseMemoryRequestsFrom(1);
+    Host().RefuseMemoryRequest(1, host::EmulatedHost::Refuse::kOnward);
     EXPECT_EQ(Fetch(stmt), kMemoryFailure);
-    Host().RefuseMemoryRequestsFrom(0);
+    Host().RefuseMemoryRequest(0);
     EXPECT_EQ(Host().Handles().Bytes(tables.Value(2, field).handle), c.old);
     EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
   }

@@ -7,13 +7,13 @@ namespace {
 
 class HostMemory : public Refusal {
  public:
-  explicit HostMemory(host::HandleStore& handles) : handles_(handles) {}
-  uint64_t Count() const override { return handles_.Requests(); }
-  void Arm(uint64_t n) override { handles_.RefuseRequestNumber(n); }
+  explicit HostMemory(host::EmulatedHost& host) : host_(host) {}
+  uint64_t Count() const override { return host_.MemoryRequests(); }
+  void Arm(uint64_t n) override { host_.RefuseMemoryRequest(n > Count() ? n - Count() : 0); }
   const char* What() const override { return "host memory requests"; }
 
  private:
-  host::HandleStore& handles_;
+  host::EmulatedHost& host_;
 };
 
 class PluginAllocations : public Refusal {
@@ -26,7 +26,7 @@ class PluginAllocations : public Refusal {
 class Starved : public StarvedScenario {};
 
 TEST_P(Starved, EveryHostMemoryRequestRefusedInTurn) {
-  HostMemory refusal(Host().Handles());
+  HostMemory refusal(Host());
   Sweep(refusal);
 }
 

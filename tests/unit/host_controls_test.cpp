@@ -36,7 +36,7 @@ int32_t ListDrivers(host::EmulatedHost& host) {
 }
 
 TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMakers) {
-  Host().RefuseMemoryRequestsFrom(1);
+  Host().RefuseMemoryRequest(1, host::EmulatedHost::Refuse::kOnward);
   // The host still makes values for the program: only the plug-in's requests are refused.
   Host().Variables().Set("text", host::TextValue(Host().Handles(), "kept"));
   {
@@ -52,7 +52,7 @@ TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMa
   }
   EXPECT_EQ(host::TextOf(Host().Handles(), Host().Variables().Get("text")), "kept");
   // From the second request on: the first is served.
-  Host().RefuseMemoryRequestsFrom(2);
+  Host().RefuseMemoryRequest(2, host::EmulatedHost::Refuse::kOnward);
   host::CommandCall call(Host());
   call.AddLong(2);
   call.AddEmptyText();
@@ -62,6 +62,18 @@ TEST_F(HostControlsTest, RefusedMemoryFailsThePluginsRequestsAndNotTheHostsOwnMa
   EXPECT_NE(TextHandle(call, 2), nullptr);
   EXPECT_EQ(TextHandle(call, 3), nullptr);
   EXPECT_EQ(Host().LastCommand().serviceFailures, 0u);
+  // The first request alone, on the count that runs over the host's life.
+  const std::size_t before = Host().MemoryRequests();
+  Host().RefuseMemoryRequest(1);
+  host::CommandCall once(Host());
+  once.AddLong(2);
+  once.AddEmptyText();
+  once.AddEmptyText();
+  once.Run(host::kODBC_SQLDrivers);
+  EXPECT_EQ(Host().MemoryRequests(), before + 2);
+  EXPECT_EQ(Host().LastCommand().refused, 1u);
+  EXPECT_EQ(TextHandle(once, 2), nullptr);
+  EXPECT_NE(TextHandle(once, 3), nullptr);
 }
 
 TEST_F(HostControlsTest, CountersDescribeTheLastCommandAlone) {
