@@ -34,12 +34,22 @@ class ErrorReporter : public BridgeTest {
   void SetUp() override {
     BridgeTest::SetUp();
     // Every test starts from the state at load: no handler, nothing pending.
+    ForgetHandlerAndError();
+    Host().ClearAlerts();
+    Host().Methods().ClearCalls();
+  }
+
+  // And leaves it so: a handler left set would run in the next suite's commands.
+  void TearDown() override {
+    ForgetHandlerAndError();
+    BridgeTest::TearDown();
+  }
+
+  static void ForgetHandlerAndError() {
     SetErrorMethodID(0);
     int32_t ignored = 0;
     PluginBlock drain{nullptr, &ignored, nullptr};
     TriggerError(&drain, 0);
-    Host().ClearAlerts();
-    Host().Methods().ClearCalls();
   }
 
 
