@@ -59,7 +59,7 @@ class StatementBindings {
 
   // The data-at-execution exchange the driver answered SQL_NEED_DATA for last. Starting one takes
   // the announced totals of the parameters (or, for a positioned or bulk operation, the columns
-  // from row `firstRow` on) as the driver read them; false when there was no memory for them.
+  // from row `firstRow` on) as the driver read them. False when there was no memory for them.
   DataExchange& Exchange() { return exchange; }
   bool StartDataExchange(bool columns, int64_t firstRow);
 

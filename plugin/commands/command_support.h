@@ -119,9 +119,9 @@ bool OrdinalArgument(int32_t value, Argument& argument) {
 }
 
 // After a call that may begin a data-at-execution exchange (an execution, a positioned or bulk
-// operation): true when the driver answered SQL_NEED_DATA, the exchange then started on the
-// parameters (or on the columns from row `firstRow` on). Nothing has run yet: there is nothing to
-// copy back, and the program must see SQL_NEED_DATA to finish or cancel the exchange.
+// operation): true when the driver answered SQL_NEED_DATA. The exchange then starts on the
+// parameters, or on the columns from row `firstRow` on. Nothing has run yet, so there is nothing
+// to copy back, and the program must see SQL_NEED_DATA to finish or cancel the exchange.
 bool AwaitsData(Statement& statement, SQLRETURN rc, bool columns = false, int64_t firstRow = 0);
 
 // A count or length as a host longint: a value beyond its range becomes the nearest end.

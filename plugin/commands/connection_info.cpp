@@ -105,7 +105,7 @@ void ODBC_SQLSetConnectAttr(PluginBlock* block) {
     SQLINTEGER length = ValueLength(binding);
     if (form.kind == AttributeForm::kString) {
       // Characters only: a number's bytes are no name. unixODBC keeps a string set before the
-      // connection as the bytes it is given and reads it back to a terminator: it gets the
+      // connection as the bytes it is given and reads it back to a terminator. So it gets the
       // terminator too, and a string that holds a NUL or fills its buffer is refused, not cut.
       if (ReadsANumber(binding) || (length >= 0 && !TerminatedAt(binding, length))) {
         RaisePluginError(kErrValueDoesNotFit);
