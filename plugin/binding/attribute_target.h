@@ -1,5 +1,5 @@
-// A buffer whose address a statement attribute or descriptor field hands the driver, which keeps
-// it after the command that set it: statuses, operations, counts, the fetch bookmark. The
+// A buffer whose address a statement attribute or descriptor field hands the driver: statuses,
+// operations, counts, the fetch bookmark. The driver keeps it after the command that set it. The
 // statement's list of targets owns it, keyed by the attribute.
 #pragma once
 

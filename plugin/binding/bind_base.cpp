@@ -49,7 +49,7 @@ std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBloc
 
 BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
                                std::unique_ptr<BindBase>& once) {
-  // Uncleared (two records of 580 bytes at every call): the checks set what the binding reads of
+  // Uncleared: two records of 580 bytes at every call. The checks set what the binding reads of
   // each kind of pointer, and of a refused one its code and message.
   PointerStruct valueRecord;
   PointerStruct noIndicator;
@@ -71,8 +71,8 @@ BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
       keptOne = Complete(make);
     binding = keptOne.get();
   }
-  // The value the pointer was read for is what the variable holds when the call has filled the
-  // buffer: the driver makes no host call.
+  // The value read with the pointer is still the variable's once the call has filled the buffer:
+  // the driver makes no host call.
   if (binding != nullptr) {
     auto& variable = static_cast<VariantVar&>(*binding->value_);
     if (PA_PointerNamesAs(value, variable.HostName())) variable.TakeCapturedAsCurrent();
@@ -124,8 +124,8 @@ BindBase::~BindBase() {
 bool BindBase::Allocate() {
   if (!value_) return true;
   bufferSize_ = std::max({value_->GetVariantLength(), kWidestAnswer * rowCount_, kSmallestBuffer});
-  // Rows the platform cannot hold in one buffer are refused: a wrapped size would be a small
-  // buffer that the driver and the transfers fill row after row past its end.
+  // Rows the platform cannot hold in one buffer are refused. A wrapped size would give a small
+  // buffer, which the driver and the transfers would fill past its end.
   if (bufferSize_ > kLargestBuffer || BufferBytes(rowCount_, sizeof(SQLLEN)) < 0) return true;
   data_ = driver_buffer::NewArray<char>(static_cast<std::size_t>(bufferSize_));
   if (!data_) return true;
@@ -135,8 +135,8 @@ bool BindBase::Allocate() {
 
 namespace {
 
-// The negative entries ODBC gives a meaning: the driver takes any other (a data-at-execution
-// length of a negative total, say) as something it is not, and reads its own buffers wrongly.
+// The negative entries ODBC gives a meaning. A driver takes any other (say a data-at-execution
+// length of a negative total) as something it is not, and reads its own buffers wrongly.
 bool IsOdbcLengthWord(SQLLEN entry) {
   return entry >= 0 || entry == SQL_NULL_DATA || entry == SQL_DATA_AT_EXEC || entry == SQL_NTS ||
          entry == SQL_DEFAULT_PARAM || entry == SQL_COLUMN_IGNORE ||
@@ -148,15 +148,15 @@ bool IsOdbcLengthWord(SQLLEN entry) {
 int16_t BindBase::UpdateIndicator() {
   if (!std::all_of(indicators_.get(), indicators_.get() + rowCount_, IsOdbcLengthWord))
     return kTransferDoesNotFit;
-  // SQL_NTS has the driver look for a NUL in the row, which only a string's slot is sure to hold:
-  // a text fills its slot without one (and a shorter text leaves an earlier one's bytes behind
-  // it). Any other row goes with the length the wrapper knows.
+  // SQL_NTS has the driver look for a NUL in the row, which only a string's slot is sure to hold.
+  // A text fills its slot without one, and a shorter text leaves an earlier one's bytes behind
+  // it. Any other row goes with the length the wrapper knows.
   if (!value_->TerminatesRows())
     std::replace(indicators_.get(), indicators_.get() + rowCount_, SQLLEN{SQL_NTS}, SQLLEN{0});
   value_->FillStrLens(indicators_.get(), rowCount_);
-  // A length the host's indicator announced beyond what a row's buffer holds would have the
-  // driver read past the buffer: it goes on as the bytes the row has. Special words (NULL, NTS,
-  // data at execution) are negative and stay.
+  // A length from the host's indicator beyond a row's buffer would have the driver read past it:
+  // it is cut to the bytes the row has. Special words (NULL, NTS, data at execution) are negative
+  // and stay.
   const SQLLEN most = static_cast<SQLLEN>(bufferSize_ / rowCount_);
   for (int32_t row = 0; row < rowCount_; ++row)
     if (indicators_[row] > most) indicators_[row] = most;

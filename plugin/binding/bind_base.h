@@ -6,8 +6,8 @@
 //               lays out, and room for the widest single answer a driver writes (an 8-byte
 //               SQLLEN), or a C type wider than the row that a parameter's SQL type asks for.
 //   indicators  one SQLLEN per row, zero-filled.
-// The driver may hold both addresses from the binding call until the binding is deleted; whoever
-// deletes a binding that the driver knows must have told the driver first.
+// The driver may hold both addresses from the binding call until the binding is deleted. Whoever
+// deletes a binding the driver knows must have told the driver first.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +29,14 @@ class BindBase {
   static std::unique_ptr<BindBase> NewBindBase(PointerBlock* value, PointerBlock* indicator);
   // A binding without indicator for one call that fills it (SQLGetData), over before the command
   // returns. A variable of a kind whose buffer does not depend on its value gets the binding
-  // `kept` holds for its kind (made on first use), set on that variable and cleared; any other
+  // `kept` holds for its kind (made on first use), set on that variable and cleared. Any other
   // target gets a new one in `once`. Null, with the error raised, when the pointer is refused or
   // there is no memory.
   static BindBase* ForOneCall(PointerBlock* value, class KeptBindings& kept,
                               std::unique_ptr<BindBase>& once);
 
-  // Decode a value or indicator pointer into `record`; true on failure, the record then holding
-  // the error's code and message.
+  // Decode a value or indicator pointer into `record`. True on failure, with the error's code and
+  // message in the record.
   static bool TestVariable(PointerBlock* pointer, PointerStruct& record);
   static bool TestIndicator(PointerBlock* pointer, PointerStruct& record);
 
@@ -48,8 +48,7 @@ class BindBase {
   // True on failure.
   bool Allocate();
   // Every indicator entry that is exactly 0, or SQL_NTS for a row that holds no terminator, gets
-  // the wrapper's length of its row; a length beyond the bytes a row's buffer holds is cut to
-  // them. Always 0.
+  // the wrapper's length of its row. A length beyond a row's buffer is cut to it. Always 0.
   int16_t UpdateIndicator();
 
   // Buffer to host: the indicator variable first, then the value. 0, or the first non-zero
@@ -58,7 +57,7 @@ class BindBase {
   // Host to buffer, the same way round.
   virtual int16_t UpdateBuffer();
   // UpdateBuffer for a value the driver is about to read as the host has it now. Without an
-  // indicator variable every length entry is computed afresh: one kept from an earlier fetch or
+  // indicator variable every length entry is computed afresh. One kept from an earlier fetch or
   // execution would cut a longer value, send stale bytes after a shorter one, or send a NULL the
   // program cannot undo.
   int16_t UpdateBufferAnew();
@@ -91,8 +90,8 @@ class BindBase {
   static void RaiseMemoryFailure();
 
  private:
-  // A kept binding set on another variable of its kind: the buffer reads as zeros and the
-  // indicators as 0 wherever the last call may have written, as in a new binding.
+  // A kept binding set on another variable of its kind. Wherever the last call may have written,
+  // the buffer and indicators read as 0, as in a new binding.
   void Retarget(const PointerStruct& value);
 
  private:

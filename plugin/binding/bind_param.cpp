@@ -73,9 +73,9 @@ SQLSMALLINT BindParam::OdbcParamType(SQLSMALLINT cType) const {
     default: break;
   }
   // iODBC hands an input parameter to the driver's SQLBindParam when it has one, and that call
-  // takes no buffer length: the driver cannot step from one element of an array of characters or
-  // bytes to the next, and sends the first one (or nothing) for every other row. Declared
-  // input-output, the length reaches it; the value still moves from the host only.
+  // takes no buffer length. The driver then cannot step from one element of an array of
+  // characters or bytes to the next, and sends the first one (or nothing) for every other row.
+  // Declared input-output, the length reaches it; the value still moves from the host only.
   const bool variableWidth = cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
   if (kDriverManagerIsIodbc && RowCount() > 1 && variableWidth) return SQL_PARAM_INPUT_OUTPUT;
   return SQL_PARAM_INPUT;

@@ -1,7 +1,7 @@
-// The largest buffer a binding asks the platform for. Its byte count must fit a size_t, every
-// offset into it a ptrdiff_t, and every length and row offset an SQLLEN, which is how the driver
-// sees it: 2^31 - 1 bytes on a 32-bit platform. A larger binding is refused, never allocated
-// with a count that wrapped round.
+// The largest buffer a binding asks the platform for: 2^31 - 1 bytes on a 32-bit platform. Its
+// byte count must fit a size_t, every offset into it a ptrdiff_t, and every length and row offset
+// an SQLLEN, which is how the driver sees it. A larger binding is refused, never allocated with a
+// count that wrapped round.
 #pragma once
 
 #include <cstddef>

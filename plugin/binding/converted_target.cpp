@@ -101,7 +101,7 @@ bool ConvertedTarget::ToDriverWidth(int32_t rows) {
   const OdbcInteger layout = Layout();
   const int64_t stride = static_cast<int64_t>(wrapper.typeSize) * std::max(wrapper.elementSize, 1);
   int64_t value = 0;
-  // What the driver reads is checked row by row before any is written: it sees all of them or
+  // What the driver reads is checked row by row before any is written, so it sees all rows or
   // none. What it writes starts as the host's value where that fits, else 0.
   if (direction_ == kDriverReads)
     for (int32_t row = 0; row < rows; ++row)

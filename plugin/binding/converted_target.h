@@ -1,6 +1,6 @@
 // A statement-attribute (or descriptor-field) target whose elements the driver reads or writes at
 // a width of its own: 16-bit status and operation words, SQLULEN counts. The host sees them as
-// longints (or the numeric kind of its variable): every transfer converts between the two layouts.
+// longints, or its variable's numeric kind. Every transfer converts between the two layouts.
 //
 // Owned buffers, all freed by the destructor (or by Fit, once the driver holds their successors):
 //   driver   rows x element width bytes, zero-filled, a driver buffer (guarded where the build
@@ -32,7 +32,7 @@ class ConvertedTarget final : public AttributeTarget {
   enum Direction : int32_t { kDriverWrites, kDriverReads };
 
   // Numeric host kinds only (longint, integer, real, boolean and their arrays); any other raises
-  // 11017. `rows`: elements the driver may use now, at least 1; the buffer also holds every
+  // 11017. `rows`: elements the driver may use now, at least 1. The buffer also holds every
   // element of a host array.
   static std::unique_ptr<ConvertedTarget> NewConvertedTarget(PointerBlock* value,
                                                              int32_t attribute, Element element,
@@ -50,9 +50,9 @@ class ConvertedTarget final : public AttributeTarget {
   const VariantAbstract& Value() const override { return *value_; }
 
   int32_t Rows() const { return rows_; }
-  // Lets the driver use `rows` elements. When the buffer is too small, a larger one (holding the
-  // present elements) is offered through `repoint(address)`; it replaces the old only when that
-  // answers true (the driver took it), else the old stays, as the driver still holds it. False
+  // Lets the driver use `rows` elements. When the buffer is too small, a larger one holding the
+  // present elements is offered through `repoint(address)`. It replaces the old only when that
+  // answers true (the driver took it); else the old stays, as the driver still holds it. False
   // when the driver may not use that many rows: no memory (11007 raised), or the driver refused.
   template <typename Repoint>
   bool Fit(int32_t rows, Repoint repoint);
@@ -60,8 +60,8 @@ class ConvertedTarget final : public AttributeTarget {
  private:
   bool AllocateRows(int32_t rows);
   driver_buffer::Array<unsigned char> NewDriverBuffer(int32_t capacity) const;
-  // Host layout <-> driver width, for the first `rows` rows; false (nothing written) when a
-  // host value that the driver reads is no whole number its element can hold.
+  // Host layout <-> driver width, for the first `rows` rows. False, nothing written, when a host
+  // value the driver reads is no whole number its element can hold.
   OdbcInteger Layout() const;
   void ToHostLayout(int32_t rows);
   bool ToDriverWidth(int32_t rows);

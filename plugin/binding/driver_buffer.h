@@ -1,8 +1,8 @@
 // Buffers whose addresses the plug-in hands a driver. Drivers are not instrumented, so no
-// sanitizer sees a store of theirs past one of these: in a build with ZORVAN_GUARD_ZONES each
-// buffer is followed by a guard zone of a fixed pattern, checked when the buffer is released, and a
-// damaged zone aborts the process with a message (a test then fails where the store happened, at
-// the latest when the binding or the command ends). Without it they are plain zero-filled blocks.
+// sanitizer sees a store of theirs past one of these. In a build with ZORVAN_GUARD_ZONES each
+// buffer is followed by a guard zone of a fixed pattern, checked when the buffer is released. A
+// damaged zone aborts the process with a message, so a test fails at the latest when the binding
+// or the command ends. Without it they are plain zero-filled blocks.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Bindings that serve one ODBC call at a time (SQLGetData), kept by a statement from call to
-// call, one per variable kind, so that a program reading column after column makes no binding
-// and allocates nothing per call. The driver holds their buffers during a call only; they go with
-// the statement.
+// call, one per variable kind. A program reading column after column then makes no binding and
+// allocates nothing per call. The driver holds their buffers during a call only. They go with the
+// statement.
 #pragma once
 
 #include <cstdint>

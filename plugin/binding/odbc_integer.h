@@ -7,8 +7,8 @@
 #include "hostapi/odbc.h"
 
 // How an ODBC integer is laid out: its width in bytes (2, 4 or 8) and its sign. A flag word
-// (function flags, information masks) keeps its bits in a host integer of its width, where a
-// count or size is held to the host's range.
+// (function flags, information masks) keeps its bits in a host integer of its width. A count or
+// size is held to the host's range.
 struct OdbcInteger {
   int32_t width = 8;
   bool isSigned = false;
@@ -31,8 +31,8 @@ bool IsHostNumberType(int16_t cType);
 bool HostToOdbc(int16_t cType, const void* bytes, OdbcInteger layout, int64_t& number);
 
 // `number`, an ODBC integer of `layout`, written at `bytes` as one host element of C type
-// `cType`: held to a longint's or integer's range (a flag word of the element's width or narrower
-// keeps its bits), the nearest double for a real, 1 or 0 for a boolean.
+// `cType`. A longint or integer gets it held to its range, except that a flag word no wider keeps
+// its bits. A real gets the nearest double, a boolean 1 or 0.
 void OdbcToHost(int64_t number, OdbcInteger layout, int16_t cType, void* bytes);
 
 // An integer of `layout` read from `bytes`; an unsigned 64-bit one beyond INT64_MAX reads as

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The message and its terminator only: strncpy would pad all 256 bytes at every pointer refused,
+// The message and its terminator only. strncpy would pad all 256 bytes at every pointer refused,
 // and every ODBC_SQLGetData refuses its absent indicator.
 bool Fail(PointerStruct& record, int32_t code) {
   record.errorCode = code;

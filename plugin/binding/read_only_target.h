@@ -1,6 +1,6 @@
-// A target the driver only reads, in the host variable's own layout (the fetch bookmark): filled
-// from the host before every call that reads it, never copied back. Its buffers are a binding's
-// (no indicator), freed with the target.
+// A target the driver only reads, in the host variable's own layout (the fetch bookmark). It is
+// filled from the host before every call that reads it, never copied back. Its buffers are a
+// binding's (no indicator), freed with the target.
 #pragma once
 
 #include <cstdint>

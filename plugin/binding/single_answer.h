@@ -1,8 +1,8 @@
-// One answer that the driver wrote into a short-lived binding's buffer (information, attributes,
-// descriptor and diagnostic fields, column attributes), handed to the host in the reading its
-// variable's kind asks for. A character answer is cut to the buffer whatever length the driver
-// reports, and never reaches a numeric variable as bytes; a numeric answer reaches a longint,
-// integer, real or boolean variable as the number it is.
+// One answer the driver wrote into a short-lived binding's buffer (information, attributes,
+// descriptor and diagnostic fields, column attributes), handed to the host as its variable's kind
+// reads it. A character answer is cut to the buffer whatever length the driver reports. It never
+// reaches a numeric variable as bytes. A numeric answer reaches a longint, integer, real or
+// boolean variable as the number it is.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +31,15 @@ bool TakesAnswer(const BindBase& binding, AnswerForm form);
 // bytes, the whole buffer (16 bytes at least) for a number.
 SQLLEN AnswerRoom(const BindBase& binding);
 
-// Stores the answer that the buffer holds into the host through the binding (UpdateVar);
+// Stores the answer that the buffer holds into the host through the binding (UpdateVar).
 // `reportedLength` is the length the driver reported for characters or bytes. A number is read
-// at the start of the buffer in its layout. Returns the transfer status; a character answer
-// into a numeric variable is not stored (kTransferDoesNotFit).
+// at the start of the buffer in its layout. Returns the transfer status. A character answer into
+// a numeric variable is not stored (kTransferDoesNotFit).
 int16_t DeliverAnswer(BindBase& binding, int64_t reportedLength, AnswerForm form);
 // The same for a number that the call answered apart from the buffer.
 int16_t DeliverNumber(BindBase& binding, int64_t number, OdbcInteger layout);
 
 // What a setter passes by value: the host's number, already in the binding's buffer, as an
-// integer of `layout`; false, with 11019 raised, when it is no whole number in that layout's
-// range, and 11017 for a variable that holds no number.
+// integer of `layout`. False with 11019 raised when it is no whole number in that layout's range,
+// with 11017 for a variable that holds no number.
 bool NumberForDriver(BindBase& binding, OdbcInteger layout, SQLPOINTER& value);

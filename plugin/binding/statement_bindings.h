@@ -22,9 +22,9 @@ class StatementBindings {
   StatementBindings& operator=(const StatementBindings&) = delete;
 
   // Appends a binding or target a factory has just built and hands back the one of the same
-  // number it replaces. The driver may still hold that one's buffers: the command deletes it only
-  // once the driver has accepted the new buffers or let go of the old (on a refusal the old one
-  // goes back the same way).
+  // number it replaces. The driver may still hold that one's buffers. The command deletes it only
+  // once the driver has accepted the new buffers or let go of the old. On a refusal the old one
+  // goes back the same way.
   std::unique_ptr<BindVar> AddBindVar(std::unique_ptr<BindVar> binding);
   std::unique_ptr<BindParam> AddParam(std::unique_ptr<BindParam> binding);
   std::unique_ptr<AttributeTarget> AddStmtBind(std::unique_ptr<AttributeTarget> target);
@@ -37,7 +37,7 @@ class StatementBindings {
   void DropParam();
   void DropStmtBind();
   // Finds the column, then the parameter binding whose data buffer is `token` and makes `pointer`
-  // designate its variable or field; false (pointer untouched) when none has that buffer.
+  // designate its variable or field. False, pointer untouched, when none has that buffer.
   bool LookupVarPointer(void* token, PointerBlock*& pointer) const;
   AttributeTarget* FindStmtBind(int32_t attribute) const;
   // Fewest rows that any column (parameter) binding holds; INT32_MAX when none is bound. The
@@ -59,7 +59,7 @@ class StatementBindings {
 
   // The data-at-execution exchange the driver answered SQL_NEED_DATA for last. Starting one takes
   // the announced totals of the parameters (or, for a positioned or bulk operation, the columns
-  // from row `firstRow` on) as the driver read them; false when there was no memory for them.
+  // from row `firstRow` on) as the driver read them. False when there was no memory for them.
   DataExchange& Exchange() { return exchange; }
   bool StartDataExchange(bool columns, int64_t firstRow);
 

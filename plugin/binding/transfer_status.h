@@ -1,6 +1,6 @@
-// How a command lets the program know of a transfer between a binding's buffers and the host
-// that did not move the value whole (the statuses are the value wrappers'): a refresh that failed
-// must not end as a plain success.
+// How a command tells the program of a transfer between a binding's buffers and the host that did
+// not move the value whole (the statuses are the value wrappers'). A refresh that failed must not
+// end as a plain success.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The getters that hand one driver answer to a host variable (information, attributes, descriptor
-// fields), and the setters that send one host value: a short-lived binding on the pointer
+// fields), and the setters that send one host value. Both use a short-lived binding on the pointer
 // parameter, whose buffer goes to the driver once.
 #pragma once
 
@@ -14,11 +14,11 @@
 #include "hostapi/params.h"
 #include "hostapi/pointers.h"
 
-// `call(buffer, bufferLength, reportedLength)` makes the ODBC call; bufferLength is the room the
-// driver may write (AnswerRoom), reportedLength an int64_t the call sets when the driver reports
-// a length. The answer, of `form`, reaches the host whatever the driver returned; a character
-// answer into a numeric variable is refused (11017) before the driver is called. The binding is
-// deleted before the command reports.
+// `call(buffer, bufferLength, reportedLength)` makes the ODBC call. bufferLength is the room the
+// driver may write (AnswerRoom); reportedLength is an int64_t the call sets when the driver
+// reports a length. The answer, of `form`, reaches the host whatever the driver returned. A
+// character answer into a numeric variable is refused (11017) before the driver is called. The
+// binding is deleted before the command reports.
 template <typename Call>
 void AnswerInto(PluginBlock* block, int16_t pointerIndex, AnswerForm form, Call call) {
   std::unique_ptr<BindBase> binding =
@@ -31,8 +31,8 @@ void AnswerInto(PluginBlock* block, int16_t pointerIndex, AnswerForm form, Call 
 }
 
 // The setters: the host's value in a short-lived binding's buffer, given to `call(binding)`.
-// A value that cannot be sent as it stands is reported, and the driver is not called; so is
-// `call` answering SQL_SUCCESS with an error raised (a number out of range).
+// A value that cannot be sent as it stands is reported, and the driver is not called. So is an
+// error `call` raised while answering SQL_SUCCESS (a number out of range).
 template <typename Call>
 void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
   std::unique_ptr<BindBase> binding =
@@ -47,6 +47,6 @@ void ValueFrom(PluginBlock* block, int16_t pointerIndex, Call call) {
 
 // The length a setter passes: the wrapper's length of its first row.
 SQLINTEGER ValueLength(const BindBase& binding);
-// A 16-bit buffer length for `room`: a larger room is offered as the most a 16-bit length can
+// A 16-bit buffer length for `room`. A larger room is offered as the most a 16-bit length can
 // say, never as a wrapped (negative or smaller) number.
 SQLSMALLINT BufferLength16(SQLLEN room);

@@ -1,7 +1,7 @@
 // What each statement and connection attribute is, for the plug-in: an integer passed by value
 // (and its width), a string, a target whose buffer the plug-in holds, an address the driver
-// answers but the program may not set, or refused. The driver never sees an attribute this table does
-// not name, nor a number where it expects an address.
+// answers but the program may not set, or refused. The driver never sees an attribute this table
+// does not name, nor a number where it expects an address.
 #pragma once
 
 #include "binding/odbc_integer.h"

@@ -28,8 +28,8 @@ bool Option(PluginBlock* block, int16_t index, SQLUSMALLINT& option) {
   return NumberArgument(PA_GetLongParameter(block, index), option);
 }
 
-// The shape every catalog command shares: its parameters are read first (by the caller), then
-// the statement ID is resolved and the driver called on its handle.
+// The shape every catalog command shares: the caller reads its parameters first, then the
+// statement ID is resolved and the driver called on its handle.
 template <typename Call>
 void OnCatalog(PluginBlock* block, Call call) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));

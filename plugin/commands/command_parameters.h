@@ -1,4 +1,4 @@
-// The parameter list the host declares for each command, in the order the command reads it: the
+// The parameter list the host declares for each command, in the order the command reads it. The
 // host builds every call's list to match, so programs that call commands (the fuzzer, tools) take
 // the kinds from here. One letter a parameter:
 //   c  longint in: a connection ID            s  longint in: a statement ID

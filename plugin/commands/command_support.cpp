@@ -37,8 +37,8 @@ InputText::InputText(PluginBlock* block, int16_t index, int32_t length, int32_t 
     length_ = 0;
     return;
   }
-  // The host answers the count it gave before: the buffer was sized from it, the terminator
-  // after it stays 0 (the buffer is zero-filled).
+  // The host answers the count it gave before, which sized the buffer. The terminator after it
+  // stays 0 (the buffer is zero-filled).
   PA_GetTextParameter(block, index, buffer_.Data());
 }
 

@@ -1,6 +1,6 @@
-// What every command group shares: host strings and texts read into buffers of the command's own,
-// driver output handed back to the host without a byte from outside its buffer, connection IDs
-// resolved, and the one way a command ends.
+// What every command group shares: host strings and texts read into the command's own buffers,
+// driver output handed back without a byte from outside its buffer, connection IDs resolved, and
+// the one way a command ends.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +30,8 @@ class StringParameter {
 };
 
 // A zero-filled byte buffer that belongs to one command: a driver buffer freed by the destructor
-// when the command returns, so the driver may use its address during that command only. A failed allocation raises 11007 and leaves the buffer empty (Ok() is false).
+// when the command returns, so the driver may use its address during that command only. A failed
+// allocation raises 11007 and leaves the buffer empty (Ok() is false).
 class CommandBuffer {
  public:
   explicit CommandBuffer(int32_t size);
@@ -67,10 +68,10 @@ class OutputText {
   bool Ok() const { return buffer_.Ok(); }
   SQLCHAR* Chars() { return buffer_.Chars(); }
   // Hands the first `reported` bytes to text parameter `index`; a length below 0 means none. A
-  // driver that truncates may report the whole length of what it had to give, beyond the
-  // buffer: then what it wrote goes over, at most the 15999 bytes before the terminator, without
-  // the buffer's zero fill after it. A text the host cannot make raises 11007: the program must
-  // not take the empty parameter for the driver's answer.
+  // driver that truncates may report the whole length it had to give, beyond the buffer. Then
+  // what it wrote goes over, at most the 15999 bytes before the terminator, without the zero fill
+  // after it. A text the host cannot make raises 11007: the program must not take the empty
+  // parameter for the driver's answer.
   void WriteTo(PluginBlock* block, int16_t index, int64_t reported);
 
  private:
@@ -86,15 +87,15 @@ Statement* ResolveStatement(int32_t statementID);
 
 // Whether the driver may fill or read as many rows as the statement's size attribute
 // (SQL_ATTR_ROW_ARRAY_SIZE or SQL_ATTR_PARAMSET_SIZE) says, when every binding concerned holds
-// `rowsBound` rows: false, with 11018 raised, when it says more. The driver would otherwise write
-// or read past the buffers.
+// `rowsBound` rows. False, with 11018 raised, when it says more: the driver would write or read
+// past the buffers.
 bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound);
-// The rows the driver may use under the size attribute, at least 1; for the row array, the larger
-// of it and the ODBC 2 row-set size.
+// The rows the driver may use under the size attribute, at least 1. For the row array it is the
+// larger of it and the ODBC 2 row-set size.
 SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute);
 
 // Host numbers as the ODBC arguments they become. A number that does not fit is refused, with
-// 11019 raised, and never wrapped: a wrapped column number (-2 as 65534) sends the driver to
+// 11019 raised, and never wrapped. A wrapped column number (-2 as 65534) sends the driver to
 // another column, or past its own memory. The caller makes no ODBC call when one is refused.
 bool NumberFits(int32_t value, int32_t lowest, int32_t highest);
 // The whole range of the argument's type.
@@ -109,7 +110,7 @@ bool NumberArgument(int32_t value, Argument& argument) {
   return true;
 }
 // A column, parameter or record number: ODBC counts them in SQLSMALLINT, so 0..32767 even where
-// the argument is unsigned (a driver may take 32768 up as a column and corrupt its memory).
+// the argument is unsigned. A driver may take 32768 up as a column and corrupt its memory.
 template <typename Argument>
 bool OrdinalArgument(int32_t value, Argument& argument) {
   if (!NumberFits(value, 0, SHRT_MAX)) return false;
@@ -118,18 +119,18 @@ bool OrdinalArgument(int32_t value, Argument& argument) {
 }
 
 // After a call that may begin a data-at-execution exchange (an execution, a positioned or bulk
-// operation): true when the driver answered SQL_NEED_DATA, the exchange then started on the
-// parameters (or on the columns from row `firstRow` on). Nothing has run yet: there is nothing to
-// copy back, and the program must see SQL_NEED_DATA to finish or cancel the exchange.
+// operation): true when the driver answered SQL_NEED_DATA. The exchange then starts on the
+// parameters, or on the columns from row `firstRow` on. Nothing has run yet, so there is nothing
+// to copy back, and the program must see SQL_NEED_DATA to finish or cancel the exchange.
 bool AwaitsData(Statement& statement, SQLRETURN rc, bool columns = false, int64_t firstRow = 0);
 
 // A count or length as a host longint: a value beyond its range becomes the nearest end.
 int32_t SaturatedLong(int64_t value);
 
 // A name the driver wrote into a 256-byte buffer, ending inside the buffer whatever the driver
-// did: a driver that cuts a long name may leave no terminator.
+// did. A driver that cuts a long name may leave no terminator.
 const char* Terminated(SQLCHAR (&name)[256]);
 
-// Ends a command: the ODBC return code, sign-extended, goes to the error reporter. A command that
-// refused the work (a plug-in error raised, no ODBC call) passes SQL_SUCCESS.
+// Ends a command: the ODBC return code, sign-extended, goes to the error reporter. A command
+// that refused the work (a plug-in error raised, no ODBC call) passes SQL_SUCCESS.
 void ReportResult(PluginBlock* block, SQLRETURN rc);

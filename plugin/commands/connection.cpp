@@ -25,8 +25,8 @@ bool TakesAnAddress(SQLINTEGER attribute) {
 }
 
 // SQLDataSources and SQLDrivers have one shape: a direction in, two texts out. The lengths start
-// at 0 so that a call that writes none (SQL_NO_DATA, an error) hands over two empty texts. SQL_API
-// is the driver manager's calling convention (__stdcall on 32-bit Windows).
+// at 0, so a call that writes none (SQL_NO_DATA, an error) hands over two empty texts. SQL_API is
+// the driver manager's calling convention (__stdcall on 32-bit Windows).
 using ListFunction = SQLRETURN(SQL_API*)(SQLHENV, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT,
                                          SQLSMALLINT*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
@@ -97,8 +97,8 @@ void ODBC_SQLBrowseConnect(PluginBlock* block) {
 void ODBC_SQLDisconnect(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
   if (ResolveConnection(connectionID) == SQL_NULL_HDBC) return ReportResult(block, SQL_SUCCESS);
-  // The ID dies whatever the driver answers, and no connection outlives it; but a refusal is
-  // reported while the handle still holds the driver's reason, for the error handler to read.
+  // The ID dies whatever the driver answers, and no connection outlives it. A refusal is reported
+  // while the handle still holds the driver's reason, for the error handler to read.
   Environment& environment = Environment::GetEnvironment();
   ReportResult(block, environment.BeginClose(connectionID));
   environment.FinishClose(connectionID);
@@ -155,7 +155,7 @@ void ODBC_SQLDrivers(PluginBlock* block) { ListEnvironment(block, &SQLDrivers); 
 void ODBC_SQLNativeSql(PluginBlock* block) {
   const int32_t connectionID = PA_GetLongParameter(block, 1);
   // The text is read whole, however long. The buffer is never smaller than the output buffer and
-  // always terminated: the SQLite3 driver copies its input up to the first NUL, whatever length
+  // always terminated. The SQLite3 driver copies its input up to the first NUL, whatever length
   // it is given, and writes a NUL into the input at the output buffer's last byte.
   InputText text(block, 2, kOutputTextSize);
   OutputText native;

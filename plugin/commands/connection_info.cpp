@@ -24,8 +24,8 @@ bool TerminatedAt(BindBase& binding, SQLINTEGER length) {
   return chars[length] == '\0' && std::memchr(chars, '\0', static_cast<size_t>(length)) == nullptr;
 }
 
-// Information answered as characters; every other type is a number of at most 32 bits, a flag
-// mask as often as not.
+// Information answered as characters. Every other type is a number of at most 32 bits, often a
+// flag mask.
 bool IsCharacterInfo(SQLUSMALLINT infoType) {
   switch (infoType) {
     case SQL_ACCESSIBLE_PROCEDURES: case SQL_ACCESSIBLE_TABLES: case SQL_CATALOG_NAME:
@@ -55,7 +55,7 @@ int32_t FlagsFor(SQLUSMALLINT functionID) {
 }
 
 // The getters: the connection, then what is asked (parameter 2), answered into parameter 3 in
-// `form` (from what is asked); `call` gets the room the driver may fill.
+// `form` (from what is asked). `call` gets the room the driver may fill.
 template <typename Call>
 void ConnectionAnswer(PluginBlock* block, AnswerForm (*formOf)(int32_t asked, bool& known),
                       Call call) {
@@ -73,8 +73,8 @@ void ConnectionAnswer(PluginBlock* block, AnswerForm (*formOf)(int32_t asked, bo
   });
 }
 
-// The answer to GetFunctions in a BLOB: the flags in the platform's byte order, when the BLOB
-// has room for all of them; else 11017 and no call.
+// The answer to GetFunctions in a BLOB: the flags in the platform's byte order. A BLOB without
+// room for all of them gets 11017 and no call.
 void FlagsIntoBytes(PluginBlock* block, SQLHDBC connection, SQLUSMALLINT functionID,
                     BindBase& binding) {
   const SQLLEN bytes = static_cast<SQLLEN>(FlagsFor(functionID)) * sizeof(SQLUSMALLINT);
@@ -105,7 +105,7 @@ void ODBC_SQLSetConnectAttr(PluginBlock* block) {
     SQLINTEGER length = ValueLength(binding);
     if (form.kind == AttributeForm::kString) {
       // Characters only: a number's bytes are no name. unixODBC keeps a string set before the
-      // connection as the bytes it is given and reads it back to a terminator: it gets the
+      // connection as the bytes it is given and reads it back to a terminator. So it gets the
       // terminator too, and a string that holds a NUL or fills its buffer is refused, not cut.
       if (ReadsANumber(binding) || (length >= 0 && !TerminatedAt(binding, length))) {
         RaisePluginError(kErrValueDoesNotFit);
@@ -171,7 +171,7 @@ void ODBC_SQLGetFunctions(PluginBlock* block) {
     if (bytes->Value().MapToCType() == SQL_C_BINARY)
       return FlagsIntoBytes(block, connection, functionID, *bytes);
   }
-  // The driver writes into a buffer of the flags' own size, whatever the host variable holds; an
+  // The driver writes into a buffer of the flags' own size, whatever the host variable holds. An
   // array receives every flag.
   std::unique_ptr<ConvertedTarget> flags = ConvertedTarget::NewConvertedTarget(
       pointer.Get(), 0, ConvertedTarget::kWord, ConvertedTarget::kDriverWrites,

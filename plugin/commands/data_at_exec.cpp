@@ -1,5 +1,5 @@
-// Data-at-execution commands: the driver asks for a value by the token it was given at binding
-// (a binding's data buffer), the program answers with the variable it names and sends the value
+// Data-at-execution commands. The driver asks for a value by the token it was given at binding
+// (a binding's data buffer). The program answers with the variable it names and sends the value
 // in pieces.
 
 #include <algorithm>
@@ -23,8 +23,8 @@ namespace {
 bool IsFixedSize(int16_t cType) { return cType != SQL_C_CHAR && cType != SQL_C_BINARY; }
 
 // Bytes of data that a binding's buffer holds after UpdateBuffer: the most the driver may read
-// from it. The driver reads a piece as the parameter's C type, which need not be the source's:
-// a number's bytes sent for a character parameter are read by their length too.
+// from it. The driver reads a piece as the parameter's C type, which need not be the source's. A
+// number's bytes sent for a character parameter are read by their length too.
 SQLLEN HeldBytes(BindBase& binding) {
   const VariantAbstract& value = binding.Value();
   // The buffer holds at least these bytes, and no buffer is larger than an SQLLEN can count.
@@ -38,10 +38,10 @@ SQLLEN HeldBytes(BindBase& binding) {
   return std::clamp<SQLLEN>(length, 0, capacity);
 }
 
-// The length that goes with a piece: 0 asks for the value's own (for a fixed-size value its bytes,
-// which some drivers want given although its type says its size; an array without rows has none:
-// NULL), SQL_NTS for what lies before a terminator, and a length beyond the value is cut
-// to it. Other negative words (SQL_NULL_DATA and the like) go as given.
+// The length that goes with a piece. 0 asks for the value's own: for a fixed-size value its bytes,
+// which some drivers want given although its type says its size; an array without rows has none
+// (NULL). SQL_NTS asks for what lies before a terminator. A length beyond the value is cut to it.
+// Other negative words (SQL_NULL_DATA and the like) go as given.
 SQLLEN PieceLength(BindBase& binding, int32_t requested) {
   if (requested == 0 && IsFixedSize(binding.GetCType(0))) {
     if (binding.Value().GetStrLen(0) == SQL_NULL_DATA) return SQL_NULL_DATA;
@@ -55,7 +55,7 @@ SQLLEN PieceLength(BindBase& binding, int32_t requested) {
 }  // namespace
 
 void ODBC_LenDataAtExec(PluginBlock* block) {
-  // Wraps round as the host's longint arithmetic does; the result goes straight to the host and
+  // Wraps round as the host's longint arithmetic does. The result goes straight to the host and
   // leaves a pending error alone.
   const auto length = static_cast<uint32_t>(PA_GetLongParameter(block, 1));
   PA_ReturnLong(block, static_cast<int32_t>(static_cast<uint32_t>(SQL_LEN_DATA_AT_EXEC_OFFSET) - length));

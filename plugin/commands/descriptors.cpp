@@ -39,9 +39,9 @@ bool IsRecordField(SQLSMALLINT field) {
   }
 }
 
-// An implementation parameter descriptor has no record 0 (that is the bookmark record of the row
-// descriptors): ODBC forbids its record fields and every record operation there, and a driver
-// that does not check reads a record that is not (MariaDB's faults). Refused with 11019.
+// An implementation parameter descriptor has no record 0 (that is the row descriptors' bookmark
+// record). ODBC forbids its record fields and every record operation there. A driver that does
+// not check reads a record that is not there (MariaDB's faults). Refused with 11019.
 bool RecordExists(SQLSMALLINT record) { return NumberFits(record, 1, SHRT_MAX); }
 
 // Integer fields, passed by value when set.
@@ -61,8 +61,8 @@ bool IsValueField(SQLSMALLINT field) {
   }
 }
 
-// Fields whose address the implementation parameter descriptor keeps: the same fields as the
-// statement's parameter status and processed-count attributes, so held as those.
+// Fields whose address the implementation parameter descriptor keeps. They are the statement's
+// parameter status and processed-count attributes, so held as those.
 SQLINTEGER HeldAttributeOf(SQLSMALLINT field) {
   if (field == SQL_DESC_ARRAY_STATUS_PTR) return SQL_ATTR_PARAM_STATUS_PTR;
   if (field == SQL_DESC_ROWS_PROCESSED_PTR) return SQL_ATTR_PARAMS_PROCESSED_PTR;
@@ -102,8 +102,8 @@ AnswerForm AnswerFormOf(SQLSMALLINT field) {
   }
 }
 
-// The record and field numbers of parameters 2 and 3, then the descriptor; null with the error
-// raised when a number is refused or there is no descriptor.
+// The record and field numbers of parameters 2 and 3, then the descriptor. Null, with the error
+// raised, when a number is refused or there is no descriptor.
 SQLHDESC FieldOfDescriptor(PluginBlock* block, SQLSMALLINT& record, SQLSMALLINT& field,
                            Statement*& statement) {
   if (!OrdinalArgument(PA_GetLongParameter(block, 2), record) ||

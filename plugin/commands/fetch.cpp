@@ -22,8 +22,8 @@ using TakeFrom = std::unique_ptr<Binding> (StatementBindings::*)(int32_t);
 
 // Puts a new binding into its list and lets `bind` hand its buffers to the driver. The binding it
 // displaces is deleted only once the driver holds the new buffers. A driver that refuses them
-// still holds the displaced binding's buffers (or none): that binding goes back and the refused
-// one is deleted, so the list always holds what the driver holds.
+// still holds the displaced binding's buffers (or none). That binding then goes back and the
+// refused one is deleted, so the list always holds what the driver holds.
 template <typename Binding, typename Bind>
 SQLRETURN BindInDriver(StatementBindings& lists, AddTo<Binding> add, TakeFrom<Binding> take,
                        std::unique_ptr<Binding> binding, Bind bind) {
@@ -40,8 +40,8 @@ SQLRETURN BindInDriver(StatementBindings& lists, AddTo<Binding> add, TakeFrom<Bi
 }
 
 // The statement of parameter 1, when the driver may fill or read as many rows of every bound
-// column and held target as the row set size says, the targets it reads sent; null with the
-// error raised otherwise.
+// column and held target as the row set size says. The targets it reads are sent first. Null,
+// with the error raised, otherwise.
 Statement* StatementForRows(PluginBlock* block) {
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return nullptr;
@@ -50,7 +50,7 @@ Statement* StatementForRows(PluginBlock* block) {
 }
 
 // The host values of the bound columns (`send`: all, or the bookmarks alone) go into their
-// buffers before the driver reads them; false, with the error raised, when one could not be sent
+// buffers before the driver reads them. False, with the error raised, when one could not be sent
 // as it stands: the driver would write stale or cut values into the row.
 bool SendColumns(Statement& statement,
                  int16_t (StatementBindings::*send)() = &StatementBindings::UpdateBindVarBuffer) {
@@ -60,8 +60,8 @@ bool SendColumns(Statement& statement,
 }
 
 // The next rowset. iODBC keeps ODBC 2's rule that a cursor is read with SQLFetch or with the
-// scrolling fetch, never both (HY010 for the second); ODBC 3 lets a program mix them, and
-// SQLFetchScroll with SQL_FETCH_NEXT is the same fetch, so under iODBC every fetch is that one.
+// scrolling fetch, never both (HY010 for the second). ODBC 3 lets a program mix them, and
+// SQLFetchScroll with SQL_FETCH_NEXT is the same fetch. So under iODBC every fetch is that one.
 SQLRETURN FetchNext(SQLHSTMT statement) {
   if (kDriverManagerIsIodbc) return SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
   return SQLFetch(statement);
@@ -70,8 +70,8 @@ SQLRETURN FetchNext(SQLHSTMT statement) {
 }  // namespace
 
 void ODBC_SQLBindCol(PluginBlock* block) {
-  // One below the most a column number can be: drivers keep the bindings of columns 0 to n, n + 1
-  // records, and psqlODBC's count of them overflows for column 32767 and corrupts its memory.
+  // One below the most a column number can be. Drivers keep the bindings of columns 0 to n in
+  // n + 1 records, and psqlODBC's count of them overflows for column 32767 and corrupts its memory.
   const int32_t number = PA_GetLongParameter(block, 2);
   if (!NumberFits(number, 0, SHRT_MAX - 1)) return ReportResult(block, SQL_SUCCESS);
   const auto column = static_cast<SQLUSMALLINT>(number);
@@ -189,7 +189,7 @@ void ODBC_SQLBulkOperations(PluginBlock* block) {
   if ((operation == SQL_ADD || operation == SQL_UPDATE_BY_BOOKMARK) && !SendColumns(*statement))
     return ReportResult(block, SQL_SUCCESS);
   // The driver reads the rows' bookmarks from the bookmark column: the program's, never those of
-  // the last fetch; they are not copied back.
+  // the last fetch. They are not copied back.
   const bool byBookmark = operation == SQL_DELETE_BY_BOOKMARK || operation == SQL_FETCH_BY_BOOKMARK;
   if (byBookmark && !SendColumns(*statement, &StatementBindings::UpdateBookmarkBuffer))
     return ReportResult(block, SQL_SUCCESS);
@@ -207,8 +207,8 @@ void ODBC_SQLGetData(PluginBlock* block) {
     return ReportResult(block, SQL_SUCCESS);
   Statement* statement = ResolveStatement(PA_GetLongParameter(block, 1));
   if (statement == nullptr) return ReportResult(block, SQL_SUCCESS);
-  // Sized from the variable as it is now (a kind whose size never changes keeps the statement's
-  // binding for that kind); the driver uses its buffers during this call only.
+  // Sized from the variable as it is now; a kind whose size never changes keeps the statement's
+  // binding for that kind. The driver uses its buffers during this call only.
   std::unique_ptr<BindBase> once;
   BindBase* const binding =
       BindBase::ForOneCall(PointerParameterCopy(block, 3).Get(), statement->GetDataBindings(), once);
@@ -216,10 +216,10 @@ void ODBC_SQLGetData(PluginBlock* block) {
   const SQLRETURN rc =
       SQLGetData(statement->Handle(), column, binding->GetCType(0), binding->GetBufferPointer(),
                  binding->ElementSize(), binding->Indicators());
-  // A piece of a longer value lands whole: the driver's length (or SQL_NO_TOTAL) tells the program
-  // how much there was, while the transfer stores only what the buffer holds. A piece that fills
-  // the buffer is no failure when the driver says the value goes on (SQL_SUCCESS_WITH_INFO): the
-  // next call brings the rest.
+  // A piece of a longer value lands whole. The driver's length (or SQL_NO_TOTAL) tells the
+  // program how much there was; the transfer stores only what the buffer holds. A piece that
+  // fills the buffer is no failure when the driver says the value goes on
+  // (SQL_SUCCESS_WITH_INFO): the next call brings the rest.
   const int16_t status = binding->UpdateVar();
   if (!(status == kTransferDoesNotFit && rc == SQL_SUCCESS_WITH_INFO)) RaiseTransferFailure(status);
   PA_SetLongParameter(block, 4, SaturatedLong(binding->Indicators()[0]));

@@ -26,7 +26,7 @@ int32_t Saturated(SQLULEN size) {
   return static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
 }
 
-// The handle a diagnostic command reads, from its handle type and ID; null, with 11003 raised,
+// The handle a diagnostic command reads, from its handle type and ID. Null, with 11003 raised,
 // when there is none. IDs are taken whole (32 bits) for every handle type.
 SQLHANDLE DiagnosticHandle(int32_t handleType, int32_t id) {
   Environment& environment = Environment::GetEnvironment();
@@ -51,8 +51,8 @@ SQLHANDLE DiagnosticHandle(int32_t handleType, int32_t id) {
   return handle;
 }
 
-// Diagnostic fields that the driver manager answers as numbers, and their layouts; characters
-// for every other field (or one that is the driver's own).
+// Diagnostic fields that the driver manager answers as numbers, and their layouts. Every other
+// field, a driver's own included, is characters.
 AnswerForm DiagnosticForm(SQLSMALLINT identifier) {
   switch (identifier) {
     case SQL_DIAG_RETURNCODE:
@@ -124,9 +124,9 @@ void ODBC_SQLColAttribute(PluginBlock* block) {
   std::unique_ptr<BindBase> binding =
       BindBase::NewBindBase(PointerParameterCopy(block, 4).Get(), nullptr);
   if (!binding) return ReportResult(block, SQL_SUCCESS);
-  // The numeric output has a place of its own: some drivers write it for character attributes
-  // too, and in the character buffer it would land on top of the characters. The variable's kind
-  // says which of the two the program reads.
+  // The numeric output has a place of its own. Some drivers write it for character attributes
+  // too, and in the character buffer it would land on the characters. The variable's kind says
+  // which of the two the program reads.
   SQLSMALLINT length = 0;
   SQLLEN number = 0;
   const SQLRETURN rc =
@@ -190,7 +190,7 @@ void ODBC_SQLGetDiagField(PluginBlock* block) {
     return ReportResult(block, rc);
   }
   // A number is answered in its own width (a 16-bit return code, a 64-bit row count) and stored
-  // as the host's variable reads it; the indicator variable receives that width, the field's
+  // as the host's variable reads it. The indicator variable receives that width, the field's
   // length.
   SQLLEN answer = 0;
   const SQLRETURN rc = SQLGetDiagField(handleType, handle, record, identifier, &answer,

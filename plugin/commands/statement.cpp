@@ -1,5 +1,5 @@
 // Statement lifecycle and execution commands: each resolves the host's statement ID to its record
-// and wraps one ODBC function; the executions move bound values between the host and the buffers.
+// and wraps one ODBC function. The executions move bound values between the host and the buffers.
 
 #include <climits>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The parameters' values go into their buffers before the driver may read them; false, with the
+// The parameters' values go into their buffers before the driver may read them. False, with the
 // error raised, when the driver must not run: a parameter set larger than a bound array or a
 // held status array, or a value that could not be sent as it stands.
 bool SendParameters(Statement& statement) {
@@ -69,7 +69,7 @@ void ODBC_SQLAllocStmt(PluginBlock* block) {
   if (handle != SQL_NULL_HSTMT && SQL_SUCCEEDED(rc)) {
     statementID = Environment::GetEnvironment().AddStmtHandle(handle, connectionID);
     if (statementID == 0) {
-      // Without a record nothing could ever free the handle; and no ID is no success.
+      // Without a record nothing could ever free the handle, and no ID is no success.
       SQLFreeHandle(SQL_HANDLE_STMT, handle);
       RaisePluginError(kErrMemory);
       PA_SetLongParameter(block, 2, 0);
@@ -159,8 +159,8 @@ void ODBC_SQLFreeStmt(PluginBlock* block) {
         statement->Bindings().DropParam();
         break;
       case SQL_DROP:
-        // The driver manager has freed the handle: the record goes with its bindings, so that
-        // the handle is never passed again and the ID answers 11003 from now on.
+        // The driver manager has freed the handle. The record goes with its bindings, so the
+        // handle is never passed again and the ID answers 11003 from now on.
         Environment::GetEnvironment().DropStatement(statementID);
         break;
       default:

@@ -44,7 +44,7 @@ void ODBC_SQLSetStmtAttr(PluginBlock* block) {
     SQLULEN previous = 1;
     if (resizes) SQLGetStmtAttr(handle, attribute, &previous, 0, nullptr);
     const SQLRETURN rc = give(value, ValueLength(binding));
-    // Held status and operation arrays must hold the new number of rows; when one cannot, the
+    // Held status and operation arrays must hold the new number of rows. When one cannot, the
     // driver goes back to the size they hold.
     if (resizes && SQL_SUCCEEDED(rc) && !GrowAttributeTargets(*statement))
       SQLSetStmtAttr(handle, attribute, reinterpret_cast<SQLPOINTER>(previous), 0);

@@ -29,9 +29,9 @@ void PluginMain(int32_t selector, PluginBlock* block) {
   if (CommandFunction command = FindCommand(selector)) command(block);
 }
 
-// A command cut short by an exception: the blocks it locked are unlocked, and it reports the
-// failure as every command does (an allocation that failed is 11007), so that no error is left
-// pending for the next command and the result slot holds an answer.
+// Ends a command cut short by an exception: it unlocks what it locked and reports the failure
+// like any command (a failed allocation is 11007). No error is left pending for the next
+// command, and the result slot holds an answer.
 void EndInterruptedCommand(int32_t selector, PluginBlock* block, std::size_t locksBefore,
                            bool outOfMemory) {
   UnlockHandlesAbove(locksBefore);

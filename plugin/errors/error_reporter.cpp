@@ -32,8 +32,7 @@ bool RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
   // Neither argument holds a handle, so nothing of theirs is left to free.
   PA_Variable result = PA_ExecuteMethodByID(methodID, arguments, 2);
   const bool ran = sErrorCode == 0;
-  // The result is not used, but what it holds is ours now: a text or picture it returns is a
-  // handle that nobody else releases.
+  // The result is unused but ours: a text or picture in it is a handle nobody else releases.
   if (result.kind != kindUndefined) PA_ClearVariable(&result);
   return ran;
 }
@@ -44,16 +43,15 @@ void TriggerError(PluginBlock* block, int32_t rc) {
   std::strncpy(pendingText, LastErrorText(), sizeof pendingText - 1);
   pendingText[sizeof pendingText - 1] = '\0';
   PA_ReturnLong(block, pendingCode != 0 ? pendingCode : rc);
-  // Cleared before the error is reported: the commands the handler runs start with nothing
-  // pending and report only what they raise themselves.
+  // Cleared first, so the handler's commands report only what they raise themselves.
   ClearLastError();
   if (rc != SQL_ERROR && pendingCode == 0) return;
-  // A command that the handler runs reports through its result alone. Running the handler again
-  // from inside it would nest without end for a handler whose own command always fails (the
-  // host has no depth limit), and an alert would interrupt the handler.
+  // The handler's commands report through their results alone. A handler whose own command
+  // always fails would otherwise nest without end (the host has no depth limit). An alert would
+  // interrupt the handler.
   if (gHandlerRunning) return;
   if (gErrorMethodID > 0) {
-    // Reset however the run ends, so that one failed run does not silence every later error.
+    // Reset however the run ends: one failed run must not silence every later error.
     struct Running {
       bool& flag;
       explicit Running(bool& f) : flag(f) { flag = true; }

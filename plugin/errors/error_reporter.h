@@ -14,7 +14,7 @@ void TriggerError(PluginBlock* block, int32_t rc);
 int32_t ErrorMethodID();
 void SetErrorMethodID(int32_t methodID);
 
-// Runs the error-handler method with its two arguments: the code as a longint and the message as
-// a string. False when the host did not run it (the method no longer exists, or no call block
-// could be made), so that the error can still reach the user another way.
+// Runs the error-handler method with the code as a longint and the message as a string. False
+// when the host did not run it (the method is gone, or no call block could be made): the error
+// must then reach the user another way.
 bool RunErrorHandler(int32_t methodID, int32_t code, const char* message);

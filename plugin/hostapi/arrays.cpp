@@ -42,8 +42,8 @@ int64_t ElementOffset(int32_t kind, const char* block, int32_t index) {
 }
 
 // The address of element `index` when the array is of `kind`, has a block and holds that index;
-// otherwise null. The block is reached through its master pointer without locking: the address is
-// good only until the next host call that may move the block.
+// otherwise null. The block is not locked: the address holds only until the next host call that
+// may move it.
 char* ElementIn(const PA_Variable& array, int32_t kind, int32_t index) {
   if (array.kind != kind) return nullptr;
   const PA_Handle handle = array.u.array.elements;
@@ -53,8 +53,8 @@ char* ElementIn(const PA_Variable& array, int32_t kind, int32_t index) {
   return block + ElementOffset(kind, block, index);
 }
 
-// The block size of an array of `kind` holding `count` elements; wider than the host's sizes so
-// that a count no block could hold shows instead of wrapping round.
+// The block size of an array of `kind` holding `count` elements. It is wider than the host's
+// sizes, so a count no block could hold shows instead of wrapping round.
 int64_t BlockSize(int32_t kind, int32_t count, int32_t stringSize) {
   const int64_t elements = int64_t{count} + 1;
   if (kind == kindArrayString) return stringSize * elements + kStringSizePrefix;
@@ -89,9 +89,9 @@ void ReleaseElements(const PA_Variable& array, int32_t first, int32_t last) {
   PA_UnlockHandle(handle);
 }
 
-// Makes the elements `first` to `last` of a grown block empty: the block's bytes from `oldSize`
-// on are the host's leftovers. New rows of a two-dimensional array are fresh arrays of row 0's
-// kind. False when the block could not be locked, so nothing could be written.
+// Empties the elements `first` to `last` of a grown block: its bytes from `oldSize` on are the
+// host's leftovers. New rows of a two-dimensional array are fresh arrays of row 0's kind. False
+// when the block could not be locked.
 bool EmptyNewElements(const PA_Variable& array, int32_t first, int32_t last, int32_t oldSize,
                       int32_t newSize) {
   const int32_t kind = array.kind;
@@ -245,8 +245,8 @@ void PA_SetDateInArray(const PA_Variable& array, int32_t index, int16_t day, int
 
 bool PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* string) {
   if (ElementIn(array, kindArrayString, index) == nullptr || string == nullptr) return false;
-  // Converted first: the host may move the unlocked block during the conversion, so the
-  // element's address is taken only after it.
+  // Converted first: the host may move the unlocked block meanwhile, so the element's address is
+  // taken after.
   uint8_t converted[256] = {0};
   FromUserString(string, converted);
   char* element = ElementIn(array, kindArrayString, index);

@@ -1,6 +1,6 @@
-// Host arrays: the array head of a PA_Variable of kind 13 to 22 and its element block. Elements are
-// numbered 0 to n, element 0 always existing; accessors accept only 0 <= i <= n. The accessors
-// take the head by reference but never change it: they change elements in the host's block.
+// Host arrays: the array head of a PA_Variable of kind 13 to 22 and its element block. Elements
+// are numbered 0 to n; element 0 always exists. Accessors accept only 0 <= i <= n. They take the
+// head by reference but never change it: they change elements in the host's block.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +44,9 @@ bool PA_SetStringInArray(const PA_Variable& array, int32_t index, const char* st
 bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* bytes, int32_t length);
 void PA_SetBooleanInArray(const PA_Variable& array, int32_t index, uint8_t value);
 
-// PA_SetTextInArray for many elements of one text array: its block stays locked from construction
-// to destruction (making a text may let the host move unlocked blocks), so an append of n rows
-// costs one lock and one unlock instead of n of each. The array must not be resized meanwhile.
+// PA_SetTextInArray for many elements of one text array. Its block stays locked for the object's
+// life, since making a text may let the host move unlocked blocks. An append of n rows thus costs
+// one lock and one unlock, not n of each. The array must not be resized meanwhile.
 class TextArrayWriter {
  public:
   explicit TextArrayWriter(const PA_Variable& array);

@@ -7,18 +7,18 @@
 
 #include "hostapi/records.h"
 
-// Asks the host to convert a string; forms: 0 NUL-terminated, 1 length-prefixed; sets: 0 the
-// host's, 1 ANSI. The host writes the converted string at the destination: a 256-byte area always
-// suffices. sErrorCode keeps the host's answer.
+// Asks the host to convert a string. Forms: 0 NUL-terminated, 1 length-prefixed. Sets: 0 the
+// host's, 1 ANSI. The host writes the result at the destination; a 256-byte area always suffices.
+// sErrorCode keeps the host's answer.
 void PA_ConvertStrings(const void* source, int32_t sourceForm, int32_t sourceSet, void* destination,
                        int32_t destinationForm, int32_t destinationSet);
 // Host length-prefixed string to the user form, into a 256-byte buffer.
 void ToUserString(const uint8_t* hostString, char* buffer);
 // User string to the host's length-prefixed form; the host writes up to 256 bytes.
 void FromUserString(const char* string, uint8_t* hostBuffer);
-// The same into a host area of `areaSize` bytes (a field's string area, a string array's element):
-// a string longer than the area's areaSize - 1 characters is cut to fit, never written past it.
-// False when it was cut.
+// The same into a host area of `areaSize` bytes (a field's string area, a string array's element).
+// A string longer than areaSize - 1 characters is cut, never written past the area. False when it
+// was cut.
 bool FromUserStringInto(const char* string, uint8_t* area, std::size_t areaSize);
 // Copies a length-prefixed host string into such an area, cut the same way. No host call.
 bool CopyHostStringInto(const uint8_t* hostString, uint8_t* area, std::size_t areaSize);
@@ -36,8 +36,8 @@ PA_Handle FromUserData(const void* bytes, int32_t length);
 
 // Pictures travel as their bytes followed by a 6-byte PA_PictureInfo trailer.
 void GetPictureInfo(PA_Handle picture, PA_PictureInfo* info);
-// The picture's own size (handle size - 6, negative when the handle holds no trailer); 0 when
-// bytes or trailer were asked for and the block could not be locked.
+// The picture's own size: handle size - 6, negative when the handle holds no trailer. 0 when bytes
+// or trailer were asked for and the block could not be locked.
 int32_t ToUserPicture(PA_Handle picture, void* buffer, PA_PictureInfo* info);
 // A new picture handle of length + 6 bytes, or null (also when it could not be filled). The
 // caller owns it.

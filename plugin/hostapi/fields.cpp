@@ -6,9 +6,8 @@
 
 namespace {
 
-// A call record for one field. It starts zero-filled, so every value field (the handles at 266 and
-// at the value's own slot included) is cleared before a read: a value the host does not fill
-// reads as 0.
+// A call record for one field. It starts zero-filled, so a value field the host does not fill
+// reads as 0 (the handles at 266 and at the value's own slot included).
 HostCallBlock FieldCall(int16_t table, int16_t field) {
   HostCallBlock block = NewCallBlock();
   block.tableNumber = table;
@@ -64,7 +63,7 @@ void PA_GetStringField(int16_t table, int16_t field, char* buffer) {
 int32_t PA_GetTextField(int16_t table, int16_t field, char* buffer) {
   const HostCallBlock block = ReadField(table, field);
   if (block.error != 0) return 0;
-  // The text's handle stays the field's: its bytes are copied into a handle of our own, converted
+  // The text's handle stays the field's. Its bytes are copied into a handle of our own, converted
   // from there, and that handle is released before returning.
   const int32_t length = block.textLength;
   PA_Handle copy = PA_NewHandle(length);
@@ -123,8 +122,7 @@ bool PA_SetStringField(int16_t table, int16_t field, const char* string) {
 }
 
 // The handle made for a text, BLOB or picture passes to the host with the write. When the host
-// cannot make it from the bytes given, nothing is written: the field keeps its old value rather
-// than become empty.
+// cannot make it, nothing is written: the field keeps its old value rather than become empty.
 bool PA_SetTextField(int16_t table, int16_t field, const char* bytes, int32_t length) {
   HostCallBlock block = FieldCall(table, field);
   const PA_Handle text = FromUserText(bytes, &length);

@@ -7,9 +7,9 @@
 namespace {
 
 // The blocks the plug-in has locked and not unlocked yet, innermost last. Operations lock and
-// unlock in pairs; only a command cut short by an exception leaves entries behind, which the
-// entry point then unlocks. Fixed in size so that recording a lock never allocates; locks
-// nested deeper than this (no operation comes near) are not recorded.
+// unlock in pairs. Only a command cut short by an exception leaves entries behind, and the entry
+// point unlocks them. Fixed in size so that recording a lock never allocates. Locks nested deeper
+// (no operation comes near) are not recorded.
 PA_Handle sLocked[16];
 std::size_t sLockedCount = 0;
 

@@ -17,9 +17,9 @@ int32_t PA_GetHandleSize(PA_Handle handle);
 // The block's address, valid until PA_UnlockHandle; the block does not move meanwhile.
 char* PA_LockHandle(PA_Handle handle);
 void PA_UnlockHandle(PA_Handle handle);
-// How many locks are held now, and unlocking the ones taken since that count was read: for a
-// command that an exception cut short (a command the error handler runs may be nested in
-// another, whose locks stay).
+// How many locks are held now, and unlocking those taken since that count was read, for a
+// command an exception cut short. A command the error handler runs may be nested in another,
+// whose locks stay.
 std::size_t LockedHandleCount();
 void UnlockHandlesAbove(std::size_t count);
 // Copies `length` bytes; nothing when either address is null or the length is 0 or less.

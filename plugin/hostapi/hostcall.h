@@ -19,10 +19,10 @@ extern int32_t sUserStringKind;
 // other build (Windows, Linux) with 1.
 extern int32_t sUserCharSet;
 
-// A fresh, zero-filled call record, for the services whose callers rely on a field the host
-// leaves alone reading as 0 (fields, methods). The variable, handle, text and run-time flag
-// services take an uncleared record (`HostCallBlock block;`) and set the fields their selector
-// takes: they run at every value moved, where clearing 428 bytes a call showed in the profile.
+// A fresh, zero-filled call record, for services whose callers rely on a field the host leaves
+// alone reading as 0 (fields, methods). The variable, handle, text and run-time flag services take
+// an uncleared record (`HostCallBlock block;`) and set the fields their selector takes. They run
+// at every value moved, where clearing 428 bytes a call showed in the profile.
 inline HostCallBlock NewCallBlock() { return HostCallBlock{}; }
 
 // Calls the host. Without a callback (no initialisation yet) nothing is called and the record

@@ -14,8 +14,8 @@ int32_t PA_GetMethodIDByHostName(const uint8_t* hostName);
 // code for memory it cannot give.
 constexpr int16_t kMethodNotRun = -108;
 
-// Runs the method with `count` parameters (passed by value) and returns its result record;
-// kindUndefined when the call block cannot be made. sErrorCode is the host's answer to the call
-// (not 0 when it refused, for a method that no longer exists), or kMethodNotRun. The result is
-// the caller's: a handle in it is released with PA_ClearVariable.
+// Runs the method with `count` parameters, passed by value, and returns its result record. It is
+// kindUndefined when the call block cannot be made. sErrorCode is the host's answer (not 0 when it
+// refused, as for a method that no longer exists), or kMethodNotRun. The result is the caller's:
+// release a handle in it with PA_ClearVariable.
 PA_Variable PA_ExecuteMethodByID(int32_t methodID, const PA_Variable* parameters, int16_t count);

@@ -1,6 +1,6 @@
 // The driver manager's API. Every file that calls ODBC or names its types includes this header,
-// never <sql.h> or <sqlext.h> itself: on Windows the system headers must come first, and without
-// min and max as macros.
+// never <sql.h> or <sqlext.h>. On Windows the system headers must come first, without min and max
+// as macros.
 #pragma once
 
 #ifdef _WIN32

@@ -1,6 +1,6 @@
 // A command's parameters and result, as the host lays them out in the PluginBlock. Indices count
-// from 1. The host guarantees that the list matches the command's declaration, so neither the
-// index nor the type is checked here: each command reads its parameters in their declared types.
+// from 1. The host guarantees that the list matches the command's declaration, so neither index
+// nor type is checked here. Each command reads its parameters in their declared types.
 #pragma once
 
 #include <cstdint>

@@ -16,13 +16,13 @@ enum PointerKind : int32_t {
 };
 
 // The pointer parameter's PointerBlock (the host's memory), or null. In a compiled database it
-// lies in an unlocked block that any host call may move: read it before the next host call, or
-// use a PointerParameterCopy.
+// lies in an unlocked block that any host call may move. Read it before the next host call, or use
+// a PointerParameterCopy.
 PointerBlock* PA_GetPointerParameter(PluginBlock* block, int16_t index);
 
-// A pointer parameter copied into the plug-in's memory as the command receives it, so that the
-// host calls a command makes meanwhile cannot move it. Get() is null for a nil pointer. For the
-// pointers a command only reads; one it rewrites is the host's own (PA_GetPointerParameter).
+// A pointer parameter copied into the plug-in's memory as the command receives it, so the host
+// calls a command makes cannot move it. Get() is null for a nil pointer. For pointers a command
+// only reads: one it rewrites is the host's own (PA_GetPointerParameter).
 class PointerParameterCopy {
  public:
   PointerParameterCopy(PluginBlock* block, int16_t index);

@@ -2,11 +2,10 @@
 //
 // These layouts are the host's, not ours: the host fills and reads them at fixed offsets. Every
 // record is packed with 2-byte alignment. A field that holds an address, a handle, a size, a count
-// or a parameter of a host call is pointer-sized (intptr_t), so on a 64-bit platform the fields
-// after a widened one move up; every other field keeps its width. Because the records are packed,
-// a pointer-sized field can stand at an odd multiple of 2: touch such fields only through the
-// packed members below (the compiler emits unaligned accesses) or through memcpy, never through a
-// pointer cast to the field's type.
+// or a parameter of a host call is pointer-sized (intptr_t). On a 64-bit platform the fields after
+// a widened one move up; every other field keeps its width. Packed, a pointer-sized field can
+// stand at an odd multiple of 2. Touch such fields only through the packed members below (the
+// compiler emits unaligned accesses) or through memcpy, never through a pointer cast.
 //
 // Only plugin/hostapi/ and the emulated host include this header.
 #pragma once

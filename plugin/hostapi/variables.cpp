@@ -12,9 +12,9 @@ namespace {
 constexpr uint8_t kInterprocessByte = 0xD7;  // the host's character set
 
 // Puts a variable name into the call record: the bytes unconverted in a compiled database, the
-// host's form of the string in an interpreted one. False when the name cannot reach the host as
-// it stands: converted, it would come back as another name (a character the host's set lacks
-// becomes '?'), and the host would read or write that other variable instead.
+// host's form of the string in an interpreted one. False when the name cannot reach the host as it
+// stands. Converted, it would become another name (a character the host's set lacks turns '?'),
+// and the host would read or write that other variable.
 bool PutVariableName(const char* name, HostCallBlock& block) {
   if (name == nullptr) name = "";
   if (PA_IsCompiled() == 1) {
@@ -57,7 +57,7 @@ void PutHostName(const uint8_t* hostName, HostCallBlock& block) {
 }
 
 // Fills an element block that PA_CreateVariable has just made: lock, write, unlock. When the lock
-// gives no address the block is left unfilled (the handle is stored all the same).
+// gives no address the block stays unfilled, and the handle is stored all the same.
 template <typename Fill>
 void FillBlock(PA_Handle handle, Fill fill) {
   if (handle == nullptr) return;

@@ -15,7 +15,7 @@ constexpr int16_t kNameNotInHostSet = -1;
 
 // The record a variable read hands the host to fill. The host writes it whole, so only the kind
 // and the carried byte are set (0, no kind): what a read the host did not answer leaves. Clearing
-// all 260 bytes at every read showed in the profile of a fetch.
+// all 260 bytes at every read showed in a fetch's profile.
 inline PA_Variable UnfilledVariable() {
   PA_Variable record;
   record.kind = 0;
@@ -30,12 +30,11 @@ PA_Variable PA_GetVariable(const char* name);
 // Writes the value under the name; handles inside it belong to the host variable from then on.
 // A name refused with kNameNotInHostSet writes nothing (the handles stay the caller's).
 void PA_SetVariable(const char* name, PA_Variable value, uint8_t flag);
-// The same for a name in the host's own bytes (length-prefixed, as a pointer holds it), which
-// travels unconverted whether or not the database runs compiled, so that every name the host
-// made reaches its variable. `interprocess`, or the name's prefix, chooses the interprocess
-// variables.
-// The write hands the host the caller's record itself (a write gives nothing back in it), so
-// that a value moved at every fetch is not copied once more on its way.
+// The same for a name in the host's own bytes (length-prefixed, as a pointer holds it). It travels
+// unconverted whether or not the database runs compiled, so every name the host made reaches its
+// variable. `interprocess`, or the name's prefix, chooses the interprocess variables.
+// The write hands the host the caller's record itself (a write gives nothing back in it), so a
+// value moved at every fetch is not copied once more.
 PA_Variable PA_GetVariableByHostName(const uint8_t* hostName, bool interprocess);
 void PA_SetVariableByHostName(const uint8_t* hostName, bool interprocess, const PA_Variable& value,
                               uint8_t flag);

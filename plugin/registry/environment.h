@@ -26,31 +26,31 @@ class Environment {
   int InitEnvironment();
   SQLHENV EnvHandle() const { return envHandle; }
 
-  // The new record's ID, or 0 when no record could be made (none is kept then, and the handle is
-  // still the caller's).
+  // The new record's ID, or 0 when none could be made: then nothing is kept and the handle is
+  // still the caller's.
   int32_t AddConnectionHandle(SQLHDBC handle);
   // Null for 0 or an unknown ID.
   SQLHDBC GetConnexionHandleByID(int32_t connectionID) const;
   // Drops the connection's record and every statement record on it; releases no handle.
   void DropConnection(int32_t connectionID);
   void DropStmtOnConn(int32_t connectionID);
-  // Ends a registered connection for good: its statements (handles and records), its record, the
-  // connection and its handle. A disconnect refused for an open transaction is followed by a
-  // rollback and a second one: no connection, transaction or lock outlives the ID. Returns the
-  // first disconnect's answer, so a refusal tells the program its open work was rolled back.
+  // Ends a registered connection for good: its statements, its record, the connection and its
+  // handle. A disconnect refused for an open transaction is followed by a rollback and a second
+  // try, so no connection, transaction or lock outlives the ID. Returns the first disconnect's
+  // answer: a refusal tells the program its open work was rolled back.
   SQLRETURN CloseConnection(int32_t connectionID);
-  // CloseConnection in two steps, so that the program can read why a disconnect was refused
-  // before the handle goes. BeginClose frees the statements and disconnects; a success also drops
-  // the record and frees the handle, a refusal leaves both with the driver's diagnostics.
-  // FinishClose ends what is left (statements allocated since, the transaction, the connection,
-  // its handle and record); it does nothing once the ID names no connection.
+  // CloseConnection in two steps, so the program can read why a disconnect was refused before
+  // the handle goes. BeginClose frees the statements and disconnects. On success it also drops
+  // the record and frees the handle; a refusal leaves both, with the driver's diagnostics.
+  // FinishClose ends what is left: statements allocated since, the transaction, the connection,
+  // its handle and record. It does nothing once the ID names no connection.
   SQLRETURN BeginClose(int32_t connectionID);
   void FinishClose(int32_t connectionID);
 
   int32_t AddStmtHandle(SQLHSTMT handle, int32_t connectionID);
   Statement* GetStmtByID(int32_t statementID) const;
-  // Deletes one statement record with its bindings: for a handle that the driver manager has
-  // freed, which must never be handed to it again. The ID is not handed out again.
+  // Deletes one statement record with its bindings, for a handle the driver manager has freed:
+  // it must never reach the driver manager again. The ID is not reused.
   void DropStatement(int32_t statementID);
 
  private:

@@ -10,9 +10,8 @@
 class Statement {
  public:
   Statement(SQLHSTMT handle, int32_t connectionID);
-  // Makes no ODBC call: the statement handle is not freed here. Releases every binding: whoever
-  // deletes the record while the driver still holds the statement must have freed or reset it
-  // first.
+  // Frees no handle and makes no ODBC call. It releases every binding, so whoever deletes the
+  // record while the driver still holds the statement must free or reset it first.
   ~Statement() = default;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -21,9 +20,8 @@ class Statement {
   int32_t ConnectionID() const { return connID; }
   SQLHSTMT Handle() const { return stmtHandle; }
 
-  // The statement's implementation parameter descriptor, asked of the driver when the record is
-  // made, so that no descriptor command makes a call on the statement; null when the driver gives
-  // none.
+  // The implementation parameter descriptor, asked when the record is made so that no
+  // descriptor command calls on the statement. Null when the driver gives none.
   SQLHDESC GetDescHandle() const { return descHandle; }
 
   // The statement's column, parameter and attribute-target bindings.

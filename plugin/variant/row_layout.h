@@ -1,7 +1,7 @@
 // How rows lie in a binding's data buffer: one after the other with a fixed stride (column-wise
 // binding), each holding one value in the layout of its C type. Rows are read and written with
-// memcpy: a row's offset need not be a multiple of the value's alignment (dates and times are
-// 6 bytes apart, and a buffer handed in by a caller may start anywhere).
+// memcpy, since a row's offset need not be a multiple of the value's alignment. Dates and times
+// are 6 bytes apart, and a buffer handed in by a caller may start anywhere.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "hostapi/odbc.h"
 #include "hostapi/unaligned.h"
 
-// Slot sizes of the character kinds: a text holds up to 16000 bytes (no terminator needed), a
-// string up to 255 characters and its NUL.
+// Slot sizes of the character kinds: a text holds up to 16000 bytes (no terminator needed); a
+// string holds up to 255 characters and its NUL.
 constexpr int32_t kTextSlot = 16000;
 constexpr int32_t kStringSlot = 256;
 
@@ -33,8 +33,8 @@ void WriteRow(char* row, const T& value) {
 }
 
 // The row a fixed-size value is read from: the row itself, or zeros for a NULL, whose bytes the
-// driver leaves undefined. Zeros read as each kind's empty value: 0, 0.0, the empty date, 0
-// seconds, false.
+// driver leaves undefined. Zeros read as each kind's empty value: 0, 0.0, the empty date,
+// 0 seconds, false.
 const char* FixedRow(const char* row, SQLLEN entry);
 
 // A bit row: any non-zero byte is true, as the host's boolean arrays already store it.
@@ -51,9 +51,9 @@ struct DayMonthYear {
 void WriteDateRow(char* row, const DayMonthYear& date);
 DayMonthYear ReadDateRow(const char* row);
 // The seconds split into the time structure's hour, minute and second. A count outside one day
-// has no time of day: false, and the row is not written (a negative count would split into
-// members that the structure's unsigned fields turn into minute 65535).
+// has no time of day: false, and the row is not written. A negative count would split into
+// members that the structure's unsigned fields turn into minute 65535.
 bool WriteTimeRow(char* row, int32_t seconds);
-// hour x 3600 + minute x 60 + second, the members read as signed 16-bit (the ODBC headers make
-// them unsigned).
+// hour x 3600 + minute x 60 + second, the members read as signed 16-bit. The ODBC headers make
+// them unsigned.
 int32_t ReadTimeRow(const char* row);

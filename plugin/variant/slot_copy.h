@@ -1,4 +1,4 @@
-// Host-to-buffer copies of values whose size the host decides (texts, pictures, BLOBs): the
+// Host-to-buffer copies of values whose size the host decides (texts, pictures, BLOBs). The
 // buffer was sized at binding time, so a value that has grown since is cut to its slot rather
 // than written past it.
 #pragma once
@@ -10,9 +10,9 @@
 
 // `read(destination)` is a host getter: it writes the whole value to a non-null destination and
 // returns its byte count, or returns the count alone for a null one. Writes at most `slotSize`
-// bytes into `slot`; returns false when the value was not written whole. A value that fits goes
-// straight into the slot; only a longer one passes through a scratch copy, released before
-// returning (when even that cannot be had, the slot gets nothing).
+// bytes into `slot`; false when the value was not written whole. A value that fits goes straight
+// into the slot. Only a longer one passes through a scratch copy, released before returning.
+// When even that cannot be had, the slot gets nothing.
 template <typename Read>
 bool CopyIntoSlot(char* slot, int32_t slotSize, Read read) {
   const int32_t count = read(nullptr);

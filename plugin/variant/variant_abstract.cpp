@@ -26,7 +26,7 @@ int64_t VariantAbstract::GetVariantLength() const {
 int64_t VariantAbstract::PresentVariantLength() const { return GetVariantLength(); }
 
 void VariantAbstract::SecToTime(int64_t seconds, short* hours, short* minutes, short* secondsOut) {
-  // The parts are 16-bit like the time structure's members; the rest is taken with the stored
+  // The parts are 16-bit like the time structure's members. The rest is taken with the stored
   // (16-bit) hours, so the three parts always add up to what the structure can express.
   const short h = static_cast<short>(seconds / 3600);
   const int64_t rest = seconds - static_cast<int64_t>(h) * 3600;

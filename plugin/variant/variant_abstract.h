@@ -1,6 +1,6 @@
 // A value wrapper: one host value source (a variable, an array or a table field) seen from the
 // ODBC side of a binding. It chooses the C and SQL types, sizes the buffer and copies values
-// between the host and the buffer in both directions; the binding layer calls these virtual
+// between the host and the buffer in both directions. The binding layer calls these virtual
 // operations only and never needs to know which kind of source it holds.
 #pragma once
 
@@ -38,23 +38,23 @@ class VariantAbstract {
   // null), into the host. A transfer status: cut when the driver had more bytes than the buffer.
   virtual int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount);
   // Host to buffer: writes the host's current value into `buffer`, which holds at least
-  // GetVariantLength() bytes. A transfer status: refused for a value that has no form in the C
-  // type (nothing is written for it), cut when a value did not fit its row.
+  // GetVariantLength() bytes. A transfer status: refused, nothing written, for a value that has
+  // no form in the C type; cut when a value did not fit its row.
   virtual int16_t UpdateBuffer(void* buffer, int64_t rowCount) const;
   // The length that goes into an empty length/indicator entry of `row` (from 0): the bytes of
   // character or binary data that UpdateBuffer writes for that row, SQL_NTS, 0, or SQL_NULL_DATA
   // for an array row past the array's present elements.
   virtual int32_t GetStrLen(int64_t row) const;
-  // GetStrLen of each row whose entry is 0, stored in that entry: one pass over the rows, so that
-  // a wrapper reads the host's value once for all of them.
+  // GetStrLen of each row whose entry is 0, stored in that entry. One pass over the rows, so a
+  // wrapper reads the host's value once for all of them.
   virtual void FillStrLens(SQLLEN* entries, int64_t rowCount) const;
-  // Between the two, every reading of the host's value gives the first one: for a transfer and
-  // its length entries, between which nothing changes the value. Nothing for a wrapper that
-  // reads the host afresh anyway.
+  // Between the two, every reading of the host's value gives the first one. For a transfer and
+  // its length entries, between which nothing changes the value. Nothing for a wrapper that reads
+  // the host afresh anyway.
   virtual void HoldCurrent() const {}
   virtual void ReleaseCurrent() const {}
   // Whether every row that UpdateBuffer writes ends with a NUL inside the row (strings do), so
-  // that SQL_NTS may stand for its length.
+  // SQL_NTS may stand for its length.
   virtual bool TerminatesRows() const;
   virtual int16_t MapToCType() const;
   virtual int16_t MapToSQLDataType() const;
@@ -63,12 +63,12 @@ class VariantAbstract {
 
   // Bytes of data one buffer needs for all rows: rows of typeSize x max(elementSize, 1) bytes,
   // one per element (at least one). Computed in 64 bits: a large text array needs more than a
-  // 32-bit count can hold, and a wrapped count would under-size the buffer.
+  // 32-bit count holds, and a wrapped count would under-size the buffer.
   int64_t GetVariantLength() const;
   // Bytes of data that the host's present value would need with the same rows: more than
   // GetVariantLength() when a text has outgrown its slot or a picture or BLOB its size at binding.
   virtual int64_t PresentVariantLength() const;
-  // Splits seconds into hours, minutes and seconds; every division truncates toward zero, so a
+  // Splits seconds into hours, minutes and seconds. Every division truncates toward zero, so a
   // negative count gives non-positive parts.
   static void SecToTime(int64_t seconds, short* hours, short* minutes, short* secondsOut);
 
@@ -81,8 +81,8 @@ class VariantAbstract {
  protected:
   VariantAbstract() = default;
   // The element size of a mapping; `hostBytes()` is asked only for a kind sized by its value. A
-  // picture handle too short for its trailer reports a negative size: that is no data, and a
-  // negative size would make the buffer length negative.
+  // picture handle too short for its trailer reports a negative size. That is no data, and it
+  // would make the buffer length negative.
   template <typename HostBytes>
   static int32_t ElementSizeOf(const KindMapping& mapping, HostBytes hostBytes) {
     if (mapping.elementSize != kSizeOfValue) return mapping.elementSize;

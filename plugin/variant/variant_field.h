@@ -1,5 +1,5 @@
 // The wrapper of a field of a host table, designated by table and field number. The host decides
-// which record of the table the field accessors reach. A field binding is always scalar: one row,
+// which record of the table the field accessors reach. A field binding is always scalar, one row,
 // so the row count and row number arguments are not looked at.
 #pragma once
 

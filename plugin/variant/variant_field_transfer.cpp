@@ -82,8 +82,8 @@ int16_t VariantField::Update(void* buffer, SQLLEN* lengths, int64_t) {
     case fieldPicture:
     case fieldBlob:
       // The field takes exactly the fetched size, within what the buffer was bound for. A field
-      // bound while empty has a buffer of no bytes: every value it fetches is reported cut. One
-      // the host could not store keeps its old value, and says so.
+      // bound while empty has a buffer of no bytes, so every value it fetches is reported cut. A
+      // value the host could not store leaves the old one, and says so.
       if (lengths == nullptr) break;
       if (kind == fieldPicture) {
         if (!PA_SetPictureField(table, field, start, StoredDataCount(entry, elementSize),

@@ -47,8 +47,8 @@ int16_t VariantIndicator::UpdateBuffer(void* buffer, int64_t rowCount) const {
       store(0, PA_GetLongintVariable(current));
       break;
     case kindArrayLongint: {
-      // A row that the array has no element for gets 0, so that the binding fills it from the
-      // value as for a row without an indicator.
+      // A row the array has no element for gets 0, so the binding fills it from the value as for
+      // a row without an indicator.
       const int64_t rows = BufferRows(rowCount);
       const int64_t present = PresentRows(current, rows);
       for (int64_t row = 0; row < rows; ++row)

@@ -2,7 +2,7 @@
 // binding's length/indicator array. That array is what the driver reads and writes: one SQLLEN
 // per row, wider than the host's 32-bit longint where SQLLEN is 64 bits. So this wrapper takes
 // the length/indicator array itself as its buffer, with SQLLEN rows, and converts each entry
-// between the two widths; a plain longint wrapper would write 4-byte rows into 8-byte entries.
+// between the two widths. A plain longint wrapper would write 4-byte rows into 8-byte entries.
 //
 // A binding builds it from the indicator's pointer record as it builds a VariantVar, and calls
 // UpdateBuffer(indicators, rowCount) and Update(indicators, indicators, rowCount).
@@ -16,11 +16,11 @@ class VariantIndicator final : public VariantVar {
 
   // Buffer to host: the `rowCount` entries of the SQLLEN array `buffer` become the longint (its
   // first entry) or are appended to the longint array; `lengths` is not used. Special words
-  // survive; lengths beyond 32 bits saturate. Refused for a variable of any other kind, and for
-  // an array the host does not let grow.
+  // survive, and lengths beyond 32 bits saturate. Refused for a variable of any other kind, and
+  // for an array the host does not let grow.
   int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
   // Host to buffer: the longint, or the array's present elements up to the row count,
-  // sign-extended into the SQLLEN entries of `buffer`; rows past them get 0.
+  // sign-extended into the SQLLEN entries of `buffer`. Rows past them get 0.
   int16_t UpdateBuffer(void* buffer, int64_t rowCount) const override;
   // An indicator has no length of its own.
   int32_t GetStrLen(int64_t row) const override;

@@ -17,7 +17,7 @@ namespace {
 constexpr char kScopeInterprocess = 2;
 
 // The ODBC side of every variable kind that a binding can carry. A picture array is typed as
-// binary so that a binding can be declared, but it has no size and no transfer.
+// binary so a binding can be declared, but it has no size and no transfer.
 const KindMapping& VarKindMapping(int32_t kind) {
   static const KindMapping kReal{8, 0, SQL_C_DOUBLE, SQL_DOUBLE};
   static const KindMapping kText{1, kTextSlot, SQL_C_CHAR, SQL_CHAR};
@@ -90,8 +90,8 @@ void VariantVar::Retarget(const char* variableName, const PA_Variable& variableV
 }
 
 void VariantVar::MakeHostName() {
-  // The pointer's bytes as they came from the host: converting them through the plug-in's
-  // characters would turn the host's characters that it lacks into '?' and reach another name.
+  // The pointer's bytes as they came from the host. Through the plug-in's characters, a host
+  // character they lack would turn into '?' and reach another name.
   const std::size_t length = std::strlen(name);
   hostName[0] = static_cast<uint8_t>(length);
   std::memcpy(hostName + 1, name, length);

@@ -1,6 +1,6 @@
 // The wrapper of a host variable or host array, designated by its name. Every transfer reads the
-// variable again by that name, so it sends and updates what the variable holds at that moment;
-// the value captured at binding time only fixes the sizes of the buffer.
+// variable again by that name, so it sends and updates what the variable holds at that moment.
+// The value captured at binding time only fixes the sizes of the buffer.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@ class VariantVar : public VariantAbstract {
   static constexpr int kNameCapacity = 50;
 
   // `name` is the name as the variable's pointer holds it, in the host's characters; a null name
-  // leaves it empty. The element count and the picture or BLOB size are taken from `value` here
-  // and never refreshed.
+  // leaves it empty. The element count and the picture or BLOB size are taken from `value` here,
+  // never refreshed.
   VariantVar(const char* name, PA_Variable value, PA_VariableKind kind, char scope);
 
   int16_t Update(void* buffer, SQLLEN* lengths, int64_t rowCount) override;
@@ -30,12 +30,12 @@ class VariantVar : public VariantAbstract {
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
 
-  // Designates another variable of the same kind: a kind whose sizes do not depend on the value,
-  // so that the buffer layout stays the one made for this wrapper.
+  // Designates another variable of the same kind. The kind's sizes must not depend on the value,
+  // so the buffer layout stays the one made for this wrapper.
   void Retarget(const char* variableName, const PA_Variable& variableValue, char variableScope);
 
   // The value captured at construction (or retargeting) is the variable's value at the next
-  // transfer, which then asks the host for nothing: for a binding filled by one ODBC call right
+  // transfer, which then asks the host for nothing. For a binding filled by one ODBC call right
   // after the pointer was read, when nothing can have changed the variable meanwhile.
   void TakeCapturedAsCurrent() { capturedIsCurrent = true; }
   void HoldCurrent() const override;
@@ -54,11 +54,11 @@ class VariantVar : public VariantAbstract {
   // Rows of the buffer that a host-to-buffer transfer covers: the row count, within the rows the
   // buffer was made for.
   int64_t BufferRows(int64_t rowCount) const;
-  // Of those rows, the ones that the array in `current` has an element for now: the array may
+  // Of those rows, the ones that the array in `current` has an element for now. The array may
   // have been empty at binding, or have shrunk since. The rest are sent as NULL.
   static int64_t PresentRows(const PA_Variable& current, int64_t rows);
 
-  // Appends `rowCount` elements to the array in `current`, growing it once; `store(index, row)`
+  // Appends `rowCount` elements to the array in `current`, growing it once. `store(index, row)`
   // sets element `index` (1-based) from buffer row `row`. False when the host did not let the
   // array grow by every row: then nothing is stored and the array keeps its old elements.
   template <typename Store>
@@ -77,7 +77,7 @@ class VariantVar : public VariantAbstract {
   // GetStrLen of `row` with the host's value already read.
   int32_t StrLenOf(const PA_Variable& current, int64_t row) const;
 
-  // A transfer status: refused when a row could not be stored, does not fit when one was stored
+  // A transfer status: refused when a row could not be stored; does not fit when one was stored
   // cut to the host's element.
   int16_t StoreAppended(PA_Variable& current, const void* buffer, const SQLLEN* lengths,
                         int64_t rowCount) const;
@@ -88,8 +88,8 @@ class VariantVar : public VariantAbstract {
   char name[kNameCapacity + 1];
   // The name the transfers reach the variable by: the pointer's bytes, length-prefixed, sent to
   // the host unconverted. A pointer names an interprocess variable without the prefix (its scope
-  // says so), so the scope chooses the host's interprocess variables; the process variable of
-  // the same name is never reached instead.
+  // says so), so the scope chooses the host's interprocess variables. The process variable of the
+  // same name is never reached instead.
   uint8_t hostName[1 + kNameCapacity];
   mutable bool capturedIsCurrent = false;
   // While held: the value as first read since (read when first wanted).
@@ -97,7 +97,7 @@ class VariantVar : public VariantAbstract {
   mutable bool held = false;
   mutable PA_Variable heldValue{};
   // While held, for a text or text array: each row's text size as the transfer asked it of the
-  // host, -1 where it did not; sized at construction, so that holding allocates nothing.
+  // host, -1 where it did not. Sized at construction, so holding allocates nothing.
   mutable std::vector<int32_t> heldCounts;
   // The text size of element `element` (0 for a text variable), kept while held.
   template <typename Count>

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Fills the present rows of an array (element i + 1 goes to row i; element 0 is never sent) and
-// zeros the rows after them, which go as NULL and must not carry an earlier execution's bytes.
+// Fills the present rows of an array (element i + 1 goes to row i; element 0 is never sent). The
+// rows after them are zeroed: they go as NULL and must not carry an earlier execution's bytes.
 template <typename Fill>
 void FillRows(void* buffer, int64_t present, int64_t rows, int64_t stride, Fill fill) {
   for (int64_t row = 0; row < present; ++row)

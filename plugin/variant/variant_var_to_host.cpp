@@ -1,4 +1,4 @@
-// Buffer to host for variables and arrays: the rows the driver left in the buffer are stored in
+// Buffer to host for variables and arrays. The rows the driver left in the buffer are stored in
 // the variable's current value, which is then written back whole. Arrays grow by the row count
 // at every call, so repeated fetches collect the result set in the array.
 #include <optional>
