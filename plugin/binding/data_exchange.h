@@ -29,9 +29,9 @@ class DataExchange {
   // Whether the driver may be told that the value asked last is complete: false while fewer
   // bytes than its announced total were sent, or when the totals could not be kept.
   bool MayEndValue() const;
-  // The C type of the value asked last; 0 when none is known.
   // Whether the totals could not be kept for want of memory.
   bool Unusable() const { return unusable_; }
+  // The C type of the value asked last; 0 when none is known.
   SQLSMALLINT AskedCType() const { return asked_ < values_.size() ? values_[asked_].cType : 0; }
 
  private:
