@@ -61,7 +61,20 @@
 namespace {
 
 constexpr int32_t kBlock = 1000;
-constexpr int32_t kTableRows = 1000000;
+constexpr int64_t kTableRows = 1000000;
+
+// ZORVAN_BENCH_ROWS, for a profiler's short runs (under callgrind, say): the sample's size and the
+// most rows any benchmark reads or writes. 0 when unset.
+int64_t RowLimit() {
+  const char* limit = std::getenv("ZORVAN_BENCH_ROWS");
+  return limit != nullptr ? std::max<int64_t>(0, std::atoll(limit)) : 0;
+}
+
+int64_t TableRows() { return RowLimit() > 0 ? RowLimit() : kTableRows; }
+
+int64_t RowsOf(const benchmark::State& state) {
+  return RowLimit() > 0 ? std::min<int64_t>(RowLimit(), state.range(0)) : state.range(0);
+}
 constexpr const char* kColumns = "a, b, c, d, e";
 // The text widths of the plain loop: what varchar(32) needs, and the plug-in's text slot.
 constexpr int32_t kTextWidth = 33;
@@ -140,9 +153,9 @@ class PlainSession {
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
-// The statement that fills `t` with rows 1 to kTableRows, in the dialect of the DBMS.
+// The statement that fills `t` with rows 1 to TableRows(), in the dialect of the DBMS.
 std::string FillSample(const std::string& dbms) {
-  const std::string rows = std::to_string(kTableRows);
+  const std::string rows = std::to_string(TableRows());
   if (dbms == "PostgreSQL")
     return "INSERT INTO t SELECT i, i * 7, i * 0.5, 'row number ' || i, "
            "DATE '2000-01-01' + (i % 9000) FROM generate_series(1, " + rows + ") AS n(i)";
@@ -819,6 +832,27 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
     state.SkipWithError(e.what());
     return;
   }
+  // One side alone, in this process, for a profiler: ZORVAN_BENCH_SIDE=plain|plugin|lean|slots.
+  if (const char* only = std::getenv("ZORVAN_BENCH_SIDE"); only != nullptr && *only != '\0') {
+    const std::string side = only;
+    SideRun run = side == "plain"   ? plain
+                  : side == "slots" ? plainSlots
+                  : side == "lean"  ? SideRun([&] { return plugin(HostMode::kLean); })
+                                    : SideRun([&] { return plugin(HostMode::kEmulated); });
+    if (!run) {
+      state.SkipWithError("this benchmark has no such side");
+      return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+      const Side measured = run();
+      total += measured.seconds;
+      state.SetIterationTime(measured.seconds);
+    }
+    state.counters[side + "_us_row"] =
+        total * 1e6 / (static_cast<double>(rows) * static_cast<double>(state.iterations()));
+    return;
+  }
   double plainTotal = 0, pluginTotal = 0, slotsTotal = 0, leanTotal = 0;
   double plainCpu = 0, pluginCpu = 0, leanCpu = 0;
   double plainPeak = 0, pluginPeak = 0, arrays = 0;
@@ -869,7 +903,7 @@ void SideBySide(benchmark::State& state, int64_t rows, const SideRun& plain, con
 }
 
 void BlockFetch(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
              [&](HostMode mode) { return PluginBlockFetch(mode, rows, kBlock); },
              [&] { return PlainBlockFetch(rows, kBlock, kPluginTextSlot); });
@@ -877,34 +911,34 @@ void BlockFetch(benchmark::State& state) {
 
 // The same with the varchar(32) column in a string array.
 void BlockFetchStrings(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, kBlock, kTextWidth); },
              [&](HostMode mode) { return PluginBlockFetch(mode, rows, kBlock, kindArrayString); },
              [&] { return PlainBlockFetch(rows, kBlock, kPluginStringSlot); });
 }
 
 void RowFetch(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainBlockFetch(rows, 1, kTextWidth); },
              [&](HostMode mode) { return PluginRowFetch(mode, rows); },
              [&] { return PlainBlockFetch(rows, 1, kPluginTextSlot); });
 }
 
 void GetData(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainGetData(rows, kTextWidth); },
              [&](HostMode mode) { return PluginGetData(mode, rows); },
              [&] { return PlainGetData(rows, kPluginTextSlot); });
 }
 
 void ArrayInsert(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainInsert(rows, kBlock); },
              [&](HostMode mode) { return PluginInsert(mode, rows, kBlock); });
 }
 
 void RowInsert(benchmark::State& state) {
-  const int64_t rows = state.range(0);
+  const int64_t rows = RowsOf(state);
   SideBySide(state, rows, [&] { return PlainInsert(rows, 1); }, [&](HostMode mode) { return PluginInsert(mode, rows, 1); });
 }
 
