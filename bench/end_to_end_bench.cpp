@@ -178,6 +178,13 @@ class Sample {
     return sample;
   }
   const std::string& Dsn() const { return dsn_; }
+  // Empties the table the inserts load. A server's DELETE leaves the rows for its purge, which
+  // then runs while the next side is timed; TRUNCATE leaves nothing behind. SQLite has no TRUNCATE,
+  // and its DELETE of every row drops the table's pages at once.
+  const char* EmptyLoadTable() const {
+    return dbms_ == "PostgreSQL" || dbms_ == "MariaDB" || dbms_ == "MySQL" ? "TRUNCATE TABLE u"
+                                                                            : "DELETE FROM u";
+  }
 
  private:
   Sample() : sandbox_(ZORVAN_CONFIG_DIR, ZORVAN_SQLITE_DRIVER, false), dsn_(DataSource()) {
@@ -197,6 +204,7 @@ class Sample {
     PlainSession setup(dsn_);
     SQLHSTMT stmt = setup.NewStatement();
     const std::string dbms = setup.DbmsName();
+    dbms_ = dbms;
     for (const std::string& sql :
          {std::string("DROP TABLE IF EXISTS t"), std::string("DROP TABLE IF EXISTS u"),
           std::string("CREATE TABLE t (a INTEGER, b INTEGER, c DOUBLE PRECISION, d VARCHAR(32), e DATE)"),
@@ -209,6 +217,7 @@ class Sample {
   }
   host::OdbcSandbox sandbox_;
   std::string dsn_;
+  std::string dbms_;
 };
 
 std::string Select(int64_t rows) {
@@ -337,7 +346,7 @@ Side PlainGetData(int64_t rows, int32_t textWidth) {
 Side PlainInsert(int64_t rows, int32_t block) {
   PlainSession session(Sample::Get().Dsn());
   SQLHSTMT stmt = session.NewStatement();
-  session.Exec(stmt, "DELETE FROM u");
+  session.Exec(stmt, Sample::Get().EmptyLoadTable());
   session.Autocommit(false);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(block)), 0);
   const Stopwatch start;
@@ -739,7 +748,7 @@ Side PluginGetData(HostMode mode, int64_t rows) {
 Side PluginInsert(HostMode mode, int64_t rows, int32_t block) {
   PluginSession session(mode);
   const int32_t stmt = session.NewStatement();
-  session.Exec(stmt, "DELETE FROM u");
+  session.Exec(stmt, Sample::Get().EmptyLoadTable());
   session.SetAutocommit(false);
   host::EmulatedHost& h = session.Host();
   MakeArrays(session, block);
