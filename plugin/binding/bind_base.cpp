@@ -10,6 +10,7 @@
 #include "binding/value_source.h"
 #include "errors/error_codes.h"
 #include "errors/last_error.h"
+#include "hostapi/variables.h"
 #include "variant/variant_var.h"
 
 namespace {
@@ -20,23 +21,6 @@ constexpr int64_t kSmallestBuffer = 16;
 // The first bytes of a kept buffer cleared before every call: room for any fixed-size value and
 // a whole string slot.
 constexpr int64_t kAlwaysCleared = 256;
-
-// Variable kinds whose buffer is the same whatever the value: a binding made for one serves any
-// other variable of the kind.
-bool SizedByKind(int32_t kind) {
-  switch (kind) {
-    case kindReal:
-    case kindText:
-    case kindDate:
-    case kindBoolean:
-    case kindLongint:
-    case kindTime:
-    case kindString:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -49,40 +33,54 @@ std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBloc
 
 BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
                                std::unique_ptr<BindBase>& once) {
-  // Uncleared: two records of 580 bytes at every call. The checks set what the binding reads of
-  // each kind of pointer, and of a refused one its code and message.
+  // Uncleared: records of 580 bytes. The checks set what the binding reads of each kind of
+  // pointer, and of a refused one its code and message.
   PointerStruct valueRecord;
   PointerStruct noIndicator;
-  if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
+  noIndicator.kind = PointerStruct::kUnusable;
   auto make = [&] { return std::make_unique<BindBase>(valueRecord, noIndicator); };
-  if (valueRecord.kind != PointerStruct::kVariable) {
+  if (PA_GetPointerKind(value) != kPointerVariable) {
+    if (!DecodeValuePointer(value, valueRecord)) return nullptr;
     once = Complete(make);
     return once.get();
   }
-  BindBase* binding = nullptr;
-  if (!SizedByKind(valueRecord.variableKind)) {
-    once = Complete(make);
-    binding = once.get();
+  // Name and scope first: the host call that reads the value may move a pointer that lies in a
+  // host block. The value is read once, and the binding's wrapper keeps that record: the transfer
+  // changes it and writes it back.
+  uint8_t hostName[kPointerNameBytes];
+  const bool readsSameVariable = PA_GetPointerHostName(value, hostName);
+  const uint8_t scope = PA_GetPointerScope(value);
+  const PA_Variable read = PA_GetPointerVariable(value, nullptr);
+  const int32_t kind = PA_GetVariableKind(read);
+  std::unique_ptr<BindBase>* const keptOne = kept.For(kind);
+  BindBase* binding = keptOne != nullptr ? keptOne->get() : nullptr;
+  if (binding != nullptr) {
+    binding->Retarget(hostName, read, scope);
   } else {
-    std::unique_ptr<BindBase>& keptOne = kept.For(valueRecord.variableKind);
-    if (keptOne)
-      keptOne->Retarget(valueRecord);
-    else
-      keptOne = Complete(make);
-    binding = keptOne.get();
+    if (kind == kindUndefined) {
+      RaisePluginError(kErrUndeclaredVariable);
+      return nullptr;
+    }
+    valueRecord.kind = PointerStruct::kVariable;
+    std::memcpy(valueRecord.target.name, hostName + 1, hostName[0]);
+    valueRecord.target.name[hostName[0]] = '\0';
+    valueRecord.value = read;
+    valueRecord.variableKind = kind;
+    valueRecord.scope = scope;
+    std::unique_ptr<BindBase>& made = keptOne != nullptr ? *keptOne : once;
+    made = Complete(make);
+    binding = made.get();
   }
   // The value read with the pointer is still the variable's once the call has filled the buffer:
   // the driver makes no host call.
-  if (binding != nullptr) {
-    auto& variable = static_cast<VariantVar&>(*binding->value_);
-    if (PA_PointerNamesAs(value, variable.HostName())) variable.TakeCapturedAsCurrent();
-  }
+  if (binding != nullptr && readsSameVariable)
+    static_cast<VariantVar&>(*binding->value_).TakeCapturedAsCurrent();
   return binding;
 }
 
-void BindBase::Retarget(const PointerStruct& value) {
-  static_cast<VariantVar&>(*value_).Retarget(value.target.name, value.value,
-                                             static_cast<char>(value.scope));
+void BindBase::Retarget(const uint8_t (&hostName)[kPointerNameBytes], const PA_Variable& value,
+                        uint8_t scope) {
+  static_cast<VariantVar&>(*value_).Retarget(hostName, value, static_cast<char>(scope));
   // What the last call wrote: the bytes its length entry counts and a terminator, or the whole
   // buffer for a longer value; nothing for a NULL.
   const SQLLEN entry = indicators_[0];

@@ -92,7 +92,8 @@ class BindBase {
  private:
   // A kept binding set on another variable of its kind. Wherever the last call may have written,
   // the buffer and indicators read as 0, as in a new binding.
-  void Retarget(const PointerStruct& value);
+  void Retarget(const uint8_t (&hostName)[kPointerNameBytes], const PA_Variable& value,
+                uint8_t scope);
 
  private:
   std::unique_ptr<VariantAbstract> value_;

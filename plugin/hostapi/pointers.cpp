@@ -11,7 +11,7 @@ constexpr uint8_t kClassTableOrField = 0;
 constexpr uint8_t kClassVariable = 1;
 constexpr uint8_t kScopeInterprocess = 2;
 // The pointer's name area holds a length byte and at most 31 characters.
-constexpr std::size_t kPointerNameMax = sizeof(PointerBlock{}.u.name) - 1;
+constexpr std::size_t kPointerNameMax = kPointerNameBytes - 1;
 
 }  // namespace
 
@@ -84,14 +84,21 @@ void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capa
   name[length] = '\0';
 }
 
-bool PA_PointerNamesAs(const PointerBlock* pointer, const uint8_t* hostName) {
-  if (pointer == nullptr || pointer->pointerClass != kClassVariable || hostName == nullptr) return false;
+bool PA_GetPointerHostName(const PointerBlock* pointer, uint8_t (&hostName)[kPointerNameBytes]) {
+  hostName[0] = 0;
+  if (pointer == nullptr || pointer->pointerClass != kClassVariable) return false;
   std::size_t length = pointer->u.name[0];
   if (length > kPointerNameMax) length = kPointerNameMax;
-  if (hostName[0] != length || std::memcmp(hostName + 1, pointer->u.name + 1, length) != 0) return false;
-  uint8_t name[1 + kPointerNameMax];
-  std::memcpy(name, hostName, 1 + length);
-  return StripInterprocessVariableName(name) == 0;
+  // The whole area, a fixed-size copy: cheaper than one of `length` bytes.
+  std::memcpy(hostName + 1, pointer->u.name + 1, kPointerNameMax);
+  const void* nul = std::memchr(hostName + 1, 0, length);
+  const std::size_t kept =
+      nul == nullptr ? length : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - (hostName + 1));
+  hostName[0] = static_cast<uint8_t>(kept);
+  if (kept != length) return false;
+  uint8_t stripped[kPointerNameBytes];
+  std::memcpy(stripped, hostName, sizeof stripped);
+  return StripInterprocessVariableName(stripped) == 0;
 }
 
 uint8_t PA_GetPointerScope(const PointerBlock* pointer) {

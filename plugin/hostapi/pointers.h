@@ -44,10 +44,14 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index);
 void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capacity);
 // The pointer's scope byte (2 = interprocess); 0 for a null pointer.
 uint8_t PA_GetPointerScope(const PointerBlock* pointer);
-// True when a read by `hostName` (PA_GetVariableByHostName, in the pointer's scope) reaches the
-// variable that PA_GetPointerVariable reads through the pointer: the same name bytes, no
-// interprocess prefix for the read by name to take off.
-bool PA_PointerNamesAs(const PointerBlock* pointer, const uint8_t* hostName);
+// Bytes of a pointer's name area: a length byte and at most 31 characters.
+constexpr std::size_t kPointerNameBytes = sizeof(PointerBlock{}.u.name);
+// The name a variable's transfers reach it by: PA_GetPointerName's bytes up to the first NUL,
+// length-prefixed in `hostName`; empty for any other pointer. True when a read by that name
+// (PA_GetVariableByHostName, in the pointer's scope) reaches the variable that
+// PA_GetPointerVariable reads through the pointer: nothing cut, no interprocess prefix for the
+// read by name to take off.
+bool PA_GetPointerHostName(const PointerBlock* pointer, uint8_t (&hostName)[kPointerNameBytes]);
 
 // Rewrite a pointer record so that it designates a whole variable (its name in the host's bytes,
 // cut at the 31 characters the record holds; element index -1) or a field of a table.

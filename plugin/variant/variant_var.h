@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostapi/arrays.h"
+#include "hostapi/pointers.h"
 #include "hostapi/records.h"
 #include "variant/variant_abstract.h"
 
@@ -30,9 +31,11 @@ class VariantVar : public VariantAbstract {
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
 
-  // Designates another variable of the same kind. The kind's sizes must not depend on the value,
-  // so the buffer layout stays the one made for this wrapper.
-  void Retarget(const char* variableName, const PA_Variable& variableValue, char variableScope);
+  // Designates another variable of the same kind, whose name `hostName` is as
+  // PA_GetPointerHostName gives it. The kind's sizes must not depend on the value, so the buffer
+  // layout stays the one made for this wrapper.
+  void Retarget(const uint8_t (&variableHostName)[kPointerNameBytes], const PA_Variable& variableValue,
+                char variableScope);
 
   // The value captured at construction (or retargeting) is the variable's value at the next
   // transfer, which then asks the host for nothing. For a binding filled by one ODBC call right
@@ -49,6 +52,9 @@ class VariantVar : public VariantAbstract {
   // The variable's value now, and writing a changed copy back under the same name: one host
   // read and one host write per transfer.
   PA_Variable ReadCurrent() const;
+  // The same for a transfer that changes the value and writes it back: the captured record itself
+  // when it is current (read once, never copied), else `fresh`, read from the host.
+  PA_Variable& CurrentToChange(PA_Variable& fresh);
   void WriteBack(const PA_Variable& current) const;
 
   // Rows of the buffer that a host-to-buffer transfer covers: the row count, within the rows the
