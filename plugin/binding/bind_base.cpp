@@ -39,48 +39,56 @@ BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
   PointerStruct noIndicator;
   noIndicator.kind = PointerStruct::kUnusable;
   auto make = [&] { return std::make_unique<BindBase>(valueRecord, noIndicator); };
-  if (PA_GetPointerKind(value) != kPointerVariable) {
+  // Taken first: the host call that reads the value may move a pointer that lies in a host block.
+  PointerDesignation designation;
+  if (!PA_GetPointerDesignation(value, designation)) {
     if (!DecodeValuePointer(value, valueRecord)) return nullptr;
     once = Complete(make);
     return once.get();
   }
-  // Name and scope first: the host call that reads the value may move a pointer that lies in a
-  // host block. The value is read once, and the binding's wrapper keeps that record: the transfer
-  // changes it and writes it back.
-  uint8_t hostName[kPointerNameBytes];
-  const bool readsSameVariable = PA_GetPointerHostName(value, hostName);
-  const uint8_t scope = PA_GetPointerScope(value);
-  const PA_Variable read = PA_GetPointerVariable(value, nullptr);
-  const int32_t kind = PA_GetVariableKind(read);
+  PA_Variable& current = kept.Current();
+  PA_ReadPointerVariable(value, current);
+  const int32_t kind = PA_GetVariableKind(current);
   std::unique_ptr<BindBase>* const keptOne = kept.For(kind);
   BindBase* binding = keptOne != nullptr ? keptOne->get() : nullptr;
   if (binding != nullptr) {
-    binding->Retarget(hostName, read, scope);
+    binding->Retarget(designation);
   } else {
     if (kind == kindUndefined) {
       RaisePluginError(kErrUndeclaredVariable);
       return nullptr;
     }
+    uint8_t hostName[kPointerNameBytes];
+    const bool readsSameVariable = PA_GetDesignationHostName(designation, hostName);
     valueRecord.kind = PointerStruct::kVariable;
     std::memcpy(valueRecord.target.name, hostName + 1, hostName[0]);
     valueRecord.target.name[hostName[0]] = '\0';
-    valueRecord.value = read;
+    valueRecord.value = current;
     valueRecord.variableKind = kind;
-    valueRecord.scope = scope;
+    valueRecord.scope = designation.scope;
     std::unique_ptr<BindBase>& made = keptOne != nullptr ? *keptOne : once;
     made = Complete(make);
     binding = made.get();
+    if (binding != nullptr) {
+      binding->designation_ = designation;
+      binding->readsSameVariable_ = readsSameVariable;
+    }
   }
-  // The value read with the pointer is still the variable's once the call has filled the buffer:
-  // the driver makes no host call.
-  if (binding != nullptr && readsSameVariable)
-    static_cast<VariantVar&>(*binding->value_).TakeCapturedAsCurrent();
+  // The value read through the pointer is still the variable's once the call has filled the
+  // buffer: the driver makes no host call.
+  if (binding != nullptr && binding->readsSameVariable_)
+    static_cast<VariantVar&>(*binding->value_).CarryCurrent(current);
   return binding;
 }
 
-void BindBase::Retarget(const uint8_t (&hostName)[kPointerNameBytes], const PA_Variable& value,
-                        uint8_t scope) {
-  static_cast<VariantVar&>(*value_).Retarget(hostName, value, static_cast<char>(scope));
+void BindBase::Retarget(const PointerDesignation& designation) {
+  // A program reading a column into the same variable row after row: the name is as it was.
+  if (!(designation == designation_)) {
+    uint8_t hostName[kPointerNameBytes];
+    readsSameVariable_ = PA_GetDesignationHostName(designation, hostName);
+    static_cast<VariantVar&>(*value_).Retarget(hostName, static_cast<char>(designation.scope));
+    designation_ = designation;
+  }
   // What the last call wrote: the bytes its length entry counts and a terminator, or the whole
   // buffer for a longer value; nothing for a NULL.
   const SQLLEN entry = indicators_[0];
@@ -89,7 +97,9 @@ void BindBase::Retarget(const uint8_t (&hostName)[kPointerNameBytes], const PA_V
   if (entry >= 0 && entry < bufferSize_) written = static_cast<int64_t>(entry) + 1;
   const int64_t cleared = std::min(bufferSize_, std::max(written, kAlwaysCleared));
   std::memset(data_.get(), 0, static_cast<std::size_t>(cleared));
-  std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
+  // A binding for one call has one row.
+  indicators_[0] = 0;
+  std::fill(indicators_.get() + 1, indicators_.get() + rowCount_, SQLLEN{0});
 }
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,

@@ -15,7 +15,11 @@ class KeptBindings {
   // The binding kept for variables of `kind`, empty until one is made. Null for a kind whose
   // buffer depends on the value (a BLOB, a picture, an array): each call needs its own.
   std::unique_ptr<BindBase>* For(int32_t kind);
+  // The record a call reads its variable into, which that call's binding then changes and writes
+  // back: read once, never copied. Holds nothing between calls.
+  PA_Variable& Current() { return current_; }
 
  private:
   std::array<std::unique_ptr<BindBase>, 7> bindings_;
+  PA_Variable current_;
 };

@@ -78,13 +78,10 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
     heldCounts.assign(static_cast<std::size_t>(elementCount > 0 ? elementCount : 1), -1);
 }
 
-void VariantVar::Retarget(const uint8_t (&variableHostName)[kPointerNameBytes],
-                          const PA_Variable& variableValue, char variableScope) {
+void VariantVar::Retarget(const uint8_t (&variableHostName)[kPointerNameBytes], char variableScope) {
   scope = variableScope;
-  value = variableValue;
-  capturedIsCurrent = false;
-  // Fixed-size copies of the whole name area, then the length: a retarget runs at every
-  // ODBC_SQLGetData.
+  carried = nullptr;
+  // Fixed-size copies of the whole name area, then the length.
   static_assert(sizeof hostName >= kPointerNameBytes && sizeof name >= kPointerNameBytes, "");
   std::memcpy(hostName, variableHostName, kPointerNameBytes);
   std::memcpy(name, variableHostName + 1, kPointerNameBytes - 1);
@@ -119,9 +116,10 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
 }
 
 PA_Variable VariantVar::ReadCurrent() const {
-  if (capturedIsCurrent) {
-    capturedIsCurrent = false;
-    return value;
+  if (carried != nullptr) {
+    const PA_Variable* const record = carried;
+    carried = nullptr;
+    return *record;
   }
   if (holding) {
     if (!held) {
@@ -134,11 +132,7 @@ PA_Variable VariantVar::ReadCurrent() const {
   return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
 }
 
-PA_Variable& VariantVar::CurrentToChange(PA_Variable& fresh) {
-  if (capturedIsCurrent) {
-    capturedIsCurrent = false;
-    return value;
-  }
+PA_Variable& VariantVar::ReadCurrentInto(PA_Variable& fresh) const {
   // Read straight into `fresh`, as into a declared record.
   ::new (static_cast<void*>(&fresh)) PA_Variable(ReadCurrent());
   return fresh;
