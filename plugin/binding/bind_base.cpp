@@ -76,8 +76,9 @@ BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
   }
   // The value read through the pointer is still the variable's once the call has filled the
   // buffer: the driver makes no host call.
-  if (binding != nullptr && binding->readsSameVariable_)
-    static_cast<VariantVar&>(*binding->value_).CarryCurrent(current);
+  if (binding != nullptr)
+    static_cast<VariantVar&>(*binding->value_)
+        .CarryCurrent(binding->readsSameVariable_ ? &current : nullptr);
   return binding;
 }
 

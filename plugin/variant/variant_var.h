@@ -37,10 +37,10 @@ class VariantVar : public VariantAbstract {
   void Retarget(const uint8_t (&variableHostName)[kPointerNameBytes], char variableScope);
 
   // `record` is the variable's value at the next transfer, which changes it and writes it back,
-  // asking the host for nothing more. For a binding filled by one ODBC call right after the
-  // pointer was read into `record`, when nothing can have changed the variable meanwhile. The
-  // record must outlive that transfer.
-  void CarryCurrent(PA_Variable& record) { carried = &record; }
+  // asking the host for nothing more (null: the transfer reads the variable by name). For a
+  // binding filled by one ODBC call right after the pointer was read into `record`, when nothing
+  // can have changed the variable meanwhile. The record must outlive that transfer.
+  void CarryCurrent(PA_Variable* record) { carried = record; }
   void HoldCurrent() const override;
   void ReleaseCurrent() const override;
   const uint8_t* HostName() const { return hostName; }

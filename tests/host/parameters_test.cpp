@@ -475,6 +475,8 @@ TEST_P(GettingData, EachVariableOfEveryKindReceivesItsOwnColumn) {
   } cases[] = {
       {"longint", SQL_INTEGER, "42", "l1", false, host::kWholeVariable,
        [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "42", 3},
+      {"interprocess longint of a process variable's name", SQL_INTEGER, "8", "l1", true,
+       host::kWholeVariable, [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "8", 3},
       {"another longint", SQL_INTEGER, "7", "l2", false, host::kWholeVariable,
        [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "7", 3},
       {"real", SQL_DOUBLE, "2.5", "r", false, host::kWholeVariable,
@@ -501,8 +503,6 @@ TEST_P(GettingData, EachVariableOfEveryKindReceivesItsOwnColumn) {
        [](host::EmulatedHost& h) { return host::TextValue(h.Handles(), "an older and longer text"); },
        [](host::EmulatedHost& h, const PA_Variable& v) { return host::TextOf(h.Handles(), v); },
        "more words", 0},
-      {"interprocess longint of a process variable's name", SQL_INTEGER, "8", "l1", true,
-       host::kWholeVariable, [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "8", 3},
       {"longint array, through an element", SQL_INTEGER, "9", "a", false, 0,
        [](host::EmulatedHost& h) { return host::NewArray(h.Handles(), kindArrayLongint, 0); },
        [](host::EmulatedHost&, const PA_Variable& v) {
@@ -523,20 +523,26 @@ TEST_P(GettingData, EachVariableOfEveryKindReceivesItsOwnColumn) {
     values += (i == 0 ? "" : ", ") + std::string(c.literal);
   }
   Plain().Exec("CREATE TABLE t (" + columns + ")");
+  // Two rows alike: the second reads each column into the variable the first did.
+  Plain().Exec("INSERT INTO t VALUES (" + values + ")");
   Plain().Exec("INSERT INTO t VALUES (" + values + ")");
   const int32_t stmt = AllocStmt();
   ASSERT_EQ(ExecDirect(stmt, "SELECT * FROM t"), SQL_SUCCESS);
-  ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    Host().Variables().Set(c.variable, c.make(Host()), c.interprocess);
-    void* pointer = Entry(c.interprocess ? host::InterprocessPointer(c.variable, c.element)
-                                         : host::VariablePointer(c.variable, c.element));
-    int32_t length = -77;
-    EXPECT_EQ(GetData(stmt, static_cast<int32_t>(i + 1), pointer, &length), SQL_SUCCESS) << c.label;
-    EXPECT_EQ(c.show(Host(), Host().Variables().Get(c.variable, c.interprocess)), c.shown) << c.label;
-    if (c.hostCalls != 0) {
-      EXPECT_EQ(Host().LastCommand().calls, c.hostCalls) << c.label;
+  for (const char* row : {"first row", "second row"}) {
+    ASSERT_EQ(Fetch(stmt), SQL_SUCCESS) << row;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      Host().Variables().Set(c.variable, c.make(Host()), c.interprocess);
+      void* pointer = Entry(c.interprocess ? host::InterprocessPointer(c.variable, c.element)
+                                           : host::VariablePointer(c.variable, c.element));
+      int32_t length = -77;
+      EXPECT_EQ(GetData(stmt, static_cast<int32_t>(i + 1), pointer, &length), SQL_SUCCESS)
+          << row << ", " << c.label;
+      EXPECT_EQ(c.show(Host(), Host().Variables().Get(c.variable, c.interprocess)), c.shown)
+          << row << ", " << c.label;
+      if (c.hostCalls != 0) {
+        EXPECT_EQ(Host().LastCommand().calls, c.hostCalls) << row << ", " << c.label;
+      }
     }
   }
   // The variables that had the kinds' bindings before kept what their own calls gave them.
