@@ -10,6 +10,7 @@
 #include "binding/value_source.h"
 #include "errors/error_codes.h"
 #include "errors/last_error.h"
+#include "hostapi/variables.h"
 #include "variant/variant_var.h"
 
 namespace {
@@ -20,23 +21,6 @@ constexpr int64_t kSmallestBuffer = 16;
 // The first bytes of a kept buffer cleared before every call: room for any fixed-size value and
 // a whole string slot.
 constexpr int64_t kAlwaysCleared = 256;
-
-// Variable kinds whose buffer is the same whatever the value: a binding made for one serves any
-// other variable of the kind.
-bool SizedByKind(int32_t kind) {
-  switch (kind) {
-    case kindReal:
-    case kindText:
-    case kindDate:
-    case kindBoolean:
-    case kindLongint:
-    case kindTime:
-    case kindString:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -49,40 +33,63 @@ std::unique_ptr<BindBase> BindBase::NewBindBase(PointerBlock* value, PointerBloc
 
 BindBase* BindBase::ForOneCall(PointerBlock* value, KeptBindings& kept,
                                std::unique_ptr<BindBase>& once) {
-  // Uncleared: two records of 580 bytes at every call. The checks set what the binding reads of
-  // each kind of pointer, and of a refused one its code and message.
+  // Uncleared: records of 580 bytes. The checks set what the binding reads of each kind of
+  // pointer, and of a refused one its code and message.
   PointerStruct valueRecord;
   PointerStruct noIndicator;
-  if (!Validate(value, nullptr, valueRecord, noIndicator)) return nullptr;
+  noIndicator.kind = PointerStruct::kUnusable;
   auto make = [&] { return std::make_unique<BindBase>(valueRecord, noIndicator); };
-  if (valueRecord.kind != PointerStruct::kVariable) {
+  // Taken first: the host call that reads the value may move a pointer that lies in a host block.
+  PointerDesignation designation;
+  if (!PA_GetPointerDesignation(value, designation)) {
+    if (!DecodeValuePointer(value, valueRecord)) return nullptr;
     once = Complete(make);
     return once.get();
   }
-  BindBase* binding = nullptr;
-  if (!SizedByKind(valueRecord.variableKind)) {
-    once = Complete(make);
-    binding = once.get();
-  } else {
-    std::unique_ptr<BindBase>& keptOne = kept.For(valueRecord.variableKind);
-    if (keptOne)
-      keptOne->Retarget(valueRecord);
-    else
-      keptOne = Complete(make);
-    binding = keptOne.get();
-  }
-  // The value read with the pointer is still the variable's once the call has filled the buffer:
-  // the driver makes no host call.
+  PA_Variable& current = kept.Current();
+  PA_ReadPointerVariable(value, current);
+  const int32_t kind = PA_GetVariableKind(current);
+  std::unique_ptr<BindBase>* const keptOne = kept.For(kind);
+  BindBase* binding = keptOne != nullptr ? keptOne->get() : nullptr;
   if (binding != nullptr) {
-    auto& variable = static_cast<VariantVar&>(*binding->value_);
-    if (PA_PointerNamesAs(value, variable.HostName())) variable.TakeCapturedAsCurrent();
+    binding->Retarget(designation);
+  } else {
+    if (kind == kindUndefined) {
+      RaisePluginError(kErrUndeclaredVariable);
+      return nullptr;
+    }
+    uint8_t hostName[kPointerNameBytes];
+    const bool readsSameVariable = PA_GetDesignationHostName(designation, hostName);
+    valueRecord.kind = PointerStruct::kVariable;
+    std::memcpy(valueRecord.target.name, hostName + 1, hostName[0]);
+    valueRecord.target.name[hostName[0]] = '\0';
+    valueRecord.value = current;
+    valueRecord.variableKind = kind;
+    valueRecord.scope = designation.scope;
+    std::unique_ptr<BindBase>& made = keptOne != nullptr ? *keptOne : once;
+    made = Complete(make);
+    binding = made.get();
+    if (binding != nullptr) {
+      binding->designation_ = designation;
+      binding->readsSameVariable_ = readsSameVariable;
+    }
   }
+  // The value read through the pointer is still the variable's once the call has filled the
+  // buffer: the driver makes no host call.
+  if (binding != nullptr)
+    static_cast<VariantVar&>(*binding->value_)
+        .CarryCurrent(binding->readsSameVariable_ ? &current : nullptr);
   return binding;
 }
 
-void BindBase::Retarget(const PointerStruct& value) {
-  static_cast<VariantVar&>(*value_).Retarget(value.target.name, value.value,
-                                             static_cast<char>(value.scope));
+void BindBase::Retarget(const PointerDesignation& designation) {
+  // A program reading a column into the same variable row after row: the name is as it was.
+  if (!(designation == designation_)) {
+    uint8_t hostName[kPointerNameBytes];
+    readsSameVariable_ = PA_GetDesignationHostName(designation, hostName);
+    static_cast<VariantVar&>(*value_).Retarget(hostName, static_cast<char>(designation.scope));
+    designation_ = designation;
+  }
   // What the last call wrote: the bytes its length entry counts and a terminator, or the whole
   // buffer for a longer value; nothing for a NULL.
   const SQLLEN entry = indicators_[0];
@@ -91,7 +98,9 @@ void BindBase::Retarget(const PointerStruct& value) {
   if (entry >= 0 && entry < bufferSize_) written = static_cast<int64_t>(entry) + 1;
   const int64_t cleared = std::min(bufferSize_, std::max(written, kAlwaysCleared));
   std::memset(data_.get(), 0, static_cast<std::size_t>(cleared));
-  std::fill_n(indicators_.get(), rowCount_, SQLLEN{0});
+  // A binding for one call has one row.
+  indicators_[0] = 0;
+  std::fill(indicators_.get() + 1, indicators_.get() + rowCount_, SQLLEN{0});
 }
 
 bool BindBase::Validate(PointerBlock* value, PointerBlock* indicator, PointerStruct& valueRecord,

@@ -92,7 +92,7 @@ class BindBase {
  private:
   // A kept binding set on another variable of its kind. Wherever the last call may have written,
   // the buffer and indicators read as 0, as in a new binding.
-  void Retarget(const PointerStruct& value);
+  void Retarget(const PointerDesignation& designation);
 
  private:
   std::unique_ptr<VariantAbstract> value_;
@@ -103,6 +103,10 @@ class BindBase {
   int64_t bufferSize_ = 0;
   int32_t rowCount_ = 1;
   int16_t boundCType_ = 0;
+  // Of a binding for one call: the pointer it was last made or set for, and whether a read by
+  // that pointer's name reaches the variable the pointer reads.
+  PointerDesignation designation_{};
+  bool readsSameVariable_ = false;
 };
 
 template <typename Make>

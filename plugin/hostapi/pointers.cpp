@@ -11,7 +11,7 @@ constexpr uint8_t kClassTableOrField = 0;
 constexpr uint8_t kClassVariable = 1;
 constexpr uint8_t kScopeInterprocess = 2;
 // The pointer's name area holds a length byte and at most 31 characters.
-constexpr std::size_t kPointerNameMax = sizeof(PointerBlock{}.u.name) - 1;
+constexpr std::size_t kPointerNameMax = kPointerNameBytes - 1;
 
 }  // namespace
 
@@ -46,22 +46,25 @@ void PA_GetPointerTableField(const PointerBlock* pointer, int16_t* table, int16_
   if (field != nullptr) *field = decoded ? pointer->u.tableField.field : int16_t{0};
 }
 
-PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
+namespace {
+
+void ReadPointerVariable(const PointerBlock* pointer, int32_t* index, PA_Variable& value) {
   sErrorCode = 0;
   if (index != nullptr) *index = 0;
-  PA_Variable value = UnfilledVariable();
+  value.kind = 0;
+  value.carried = 0;
   if (pointer == nullptr || pointer->pointerClass != kClassVariable) {
     value.kind = kindUndefined;
-    return value;
+    return;
   }
   // The name goes to the host as the pointer holds it: no prefix removed, no conversion. A length
   // byte beyond the area is not followed out of the pointer. The record is uncleared: the service
-  // reads the name and the value's address.
+  // reads the name and the value's address. The whole area is copied, in one fixed-size copy.
   HostCallBlock block;
   std::size_t length = pointer->u.name[0];
   if (length > kPointerNameMax) length = kPointerNameMax;
+  std::memcpy(block.name + 1, pointer->u.name + 1, kPointerNameMax);
   block.name[0] = static_cast<uint8_t>(length);
-  std::memcpy(block.name + 1, pointer->u.name + 1, length);
   block.handle = reinterpret_cast<intptr_t>(&value);
   block.error = 0;
   // Read before the call: a compiled database's pointer lies in an unlocked block, which the
@@ -70,7 +73,18 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
   CallHost(pointer->scope == kScopeInterprocess ? kSelReadInterprocess : kSelReadVariable, block);
   if (index != nullptr) *index = elementIndex;
   sErrorCode = block.error;
+}
+
+}  // namespace
+
+PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index) {
+  PA_Variable value;
+  ReadPointerVariable(pointer, index, value);
   return value;
+}
+
+void PA_ReadPointerVariable(const PointerBlock* pointer, PA_Variable& value) {
+  ReadPointerVariable(pointer, nullptr, value);
 }
 
 void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capacity) {
@@ -84,14 +98,25 @@ void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capa
   name[length] = '\0';
 }
 
-bool PA_PointerNamesAs(const PointerBlock* pointer, const uint8_t* hostName) {
-  if (pointer == nullptr || pointer->pointerClass != kClassVariable || hostName == nullptr) return false;
-  std::size_t length = pointer->u.name[0];
+bool PA_GetPointerDesignation(const PointerBlock* pointer, PointerDesignation& designation) {
+  if (pointer == nullptr || pointer->pointerClass != kClassVariable) return false;
+  designation.scope = pointer->scope;
+  std::memcpy(designation.name, pointer->u.name, sizeof designation.name);
+  return true;
+}
+
+bool PA_GetDesignationHostName(const PointerDesignation& designation,
+                               uint8_t (&hostName)[kPointerNameBytes]) {
+  std::size_t length = designation.name[0];
   if (length > kPointerNameMax) length = kPointerNameMax;
-  if (hostName[0] != length || std::memcmp(hostName + 1, pointer->u.name + 1, length) != 0) return false;
-  uint8_t name[1 + kPointerNameMax];
-  std::memcpy(name, hostName, 1 + length);
-  return StripInterprocessVariableName(name) == 0;
+  std::memcpy(hostName, designation.name, kPointerNameBytes);
+  std::size_t kept = 0;
+  while (kept < length && hostName[1 + kept] != 0) ++kept;
+  hostName[0] = static_cast<uint8_t>(kept);
+  if (kept != length) return false;
+  uint8_t stripped[kPointerNameBytes];
+  std::memcpy(stripped, hostName, sizeof stripped);
+  return StripInterprocessVariableName(stripped) == 0;
 }
 
 uint8_t PA_GetPointerScope(const PointerBlock* pointer) {

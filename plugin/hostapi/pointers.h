@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "hostapi/records.h"
 
@@ -44,10 +45,28 @@ PA_Variable PA_GetPointerVariable(const PointerBlock* pointer, int32_t* index);
 void PA_GetPointerName(const PointerBlock* pointer, char* name, std::size_t capacity);
 // The pointer's scope byte (2 = interprocess); 0 for a null pointer.
 uint8_t PA_GetPointerScope(const PointerBlock* pointer);
-// True when a read by `hostName` (PA_GetVariableByHostName, in the pointer's scope) reaches the
-// variable that PA_GetPointerVariable reads through the pointer: the same name bytes, no
-// interprocess prefix for the read by name to take off.
-bool PA_PointerNamesAs(const PointerBlock* pointer, const uint8_t* hostName);
+// The same read into a record the caller holds (PA_GetPointerVariable's value, its index aside).
+void PA_ReadPointerVariable(const PointerBlock* pointer, PA_Variable& value);
+
+// Bytes of a pointer's name area: a length byte and at most 31 characters.
+constexpr std::size_t kPointerNameBytes = sizeof(PointerBlock{}.u.name);
+// What a variable pointer designates its variable by: its scope byte and its name area, as the
+// pointer holds them. Pointers with equal designations read the same variable.
+struct PointerDesignation {
+  uint8_t scope;
+  uint8_t name[kPointerNameBytes];
+  bool operator==(const PointerDesignation& other) const {
+    return std::memcmp(this, &other, sizeof *this) == 0;
+  }
+};
+// Copies a variable pointer's designation; false, copying nothing, for any other pointer.
+bool PA_GetPointerDesignation(const PointerBlock* pointer, PointerDesignation& designation);
+// The name a variable's transfers reach it by: PA_GetPointerName's bytes up to the first NUL,
+// length-prefixed in `hostName`. True when a read by that name (PA_GetVariableByHostName, in the
+// designation's scope) reaches the variable that PA_GetPointerVariable reads through the pointer:
+// nothing cut, no interprocess prefix for the read by name to take off.
+bool PA_GetDesignationHostName(const PointerDesignation& designation,
+                               uint8_t (&hostName)[kPointerNameBytes]);
 
 // Rewrite a pointer record so that it designates a whole variable (its name in the host's bytes,
 // cut at the 31 characters the record holds; element index -1) or a field of a table.

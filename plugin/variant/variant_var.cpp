@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "hostapi/handles.h"
 #include "hostapi/odbc.h"
@@ -77,16 +78,14 @@ VariantVar::VariantVar(const char* variableName, PA_Variable variableValue,
     heldCounts.assign(static_cast<std::size_t>(elementCount > 0 ? elementCount : 1), -1);
 }
 
-void VariantVar::Retarget(const char* variableName, const PA_Variable& variableValue,
-                          char variableScope) {
+void VariantVar::Retarget(const uint8_t (&variableHostName)[kPointerNameBytes], char variableScope) {
   scope = variableScope;
-  value = variableValue;
-  capturedIsCurrent = false;
-  // The name and its terminator: a retarget runs at every ODBC_SQLGetData.
-  const std::size_t length = variableName != nullptr ? strnlen(variableName, kNameCapacity) : 0;
-  if (length > 0) std::memcpy(name, variableName, length);
-  name[length] = '\0';
-  MakeHostName();
+  carried = nullptr;
+  // Fixed-size copies of the whole name area, then the length.
+  static_assert(sizeof hostName >= kPointerNameBytes && sizeof name >= kPointerNameBytes, "");
+  std::memcpy(hostName, variableHostName, kPointerNameBytes);
+  std::memcpy(name, variableHostName + 1, kPointerNameBytes - 1);
+  name[variableHostName[0]] = '\0';
 }
 
 void VariantVar::MakeHostName() {
@@ -117,9 +116,10 @@ void VariantVar::GetVarPointer(PointerBlock*& pointer) const {
 }
 
 PA_Variable VariantVar::ReadCurrent() const {
-  if (capturedIsCurrent) {
-    capturedIsCurrent = false;
-    return value;
+  if (carried != nullptr) {
+    const PA_Variable* const record = carried;
+    carried = nullptr;
+    return *record;
   }
   if (holding) {
     if (!held) {
@@ -130,6 +130,12 @@ PA_Variable VariantVar::ReadCurrent() const {
   }
   // Read straight into the caller's record: no copy of the 260 bytes on the way.
   return PA_GetVariableByHostName(hostName, scope == kScopeInterprocess);
+}
+
+PA_Variable& VariantVar::ReadCurrentInto(PA_Variable& fresh) const {
+  // Read straight into `fresh`, as into a declared record.
+  ::new (static_cast<void*>(&fresh)) PA_Variable(ReadCurrent());
+  return fresh;
 }
 
 void VariantVar::HoldCurrent() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostapi/arrays.h"
+#include "hostapi/pointers.h"
 #include "hostapi/records.h"
 #include "variant/variant_abstract.h"
 
@@ -30,14 +31,16 @@ class VariantVar : public VariantAbstract {
   int16_t MapToSQLDataType() const override;
   void GetVarPointer(PointerBlock*& pointer) const override;
 
-  // Designates another variable of the same kind. The kind's sizes must not depend on the value,
-  // so the buffer layout stays the one made for this wrapper.
-  void Retarget(const char* variableName, const PA_Variable& variableValue, char variableScope);
+  // Designates another variable of the same kind, whose name `hostName` is as
+  // PA_GetDesignationHostName gives it. The kind's sizes must not depend on the value, so the
+  // buffer layout stays the one made for this wrapper, and the value captured then stays too.
+  void Retarget(const uint8_t (&variableHostName)[kPointerNameBytes], char variableScope);
 
-  // The value captured at construction (or retargeting) is the variable's value at the next
-  // transfer, which then asks the host for nothing. For a binding filled by one ODBC call right
-  // after the pointer was read, when nothing can have changed the variable meanwhile.
-  void TakeCapturedAsCurrent() { capturedIsCurrent = true; }
+  // `record` is the variable's value at the next transfer, which changes it and writes it back,
+  // asking the host for nothing more (null: the transfer reads the variable by name). For a
+  // binding filled by one ODBC call right after the pointer was read into `record`, when nothing
+  // can have changed the variable meanwhile. The record must outlive that transfer.
+  void CarryCurrent(PA_Variable* record) { carried = record; }
   void HoldCurrent() const override;
   void ReleaseCurrent() const override;
   const uint8_t* HostName() const { return hostName; }
@@ -49,6 +52,14 @@ class VariantVar : public VariantAbstract {
   // The variable's value now, and writing a changed copy back under the same name: one host
   // read and one host write per transfer.
   PA_Variable ReadCurrent() const;
+  // The same for a transfer that changes the value and writes it back: the carried record itself
+  // (read once, never copied), else `fresh`, read from the host.
+  PA_Variable& CurrentToChange(PA_Variable& fresh) {
+    if (carried == nullptr) return ReadCurrentInto(fresh);
+    PA_Variable& record = *carried;
+    carried = nullptr;
+    return record;
+  }
   void WriteBack(const PA_Variable& current) const;
 
   // Rows of the buffer that a host-to-buffer transfer covers: the row count, within the rows the
@@ -65,6 +76,8 @@ class VariantVar : public VariantAbstract {
   static bool AppendRows(PA_Variable& current, int64_t rowCount, Store store);
 
  private:
+  // `fresh` read from the host, by name.
+  PA_Variable& ReadCurrentInto(PA_Variable& fresh) const;
   int32_t LookUpTypeSize() const;
   int32_t LookUpVarSize() const;
   const KindMapping& Mapping() const;
@@ -91,7 +104,8 @@ class VariantVar : public VariantAbstract {
   // says so), so the scope chooses the host's interprocess variables. The process variable of the
   // same name is never reached instead.
   uint8_t hostName[1 + kNameCapacity];
-  mutable bool capturedIsCurrent = false;
+  // The record CarryCurrent gave, until the transfer that takes it.
+  mutable PA_Variable* carried = nullptr;
   // While held: the value as first read since (read when first wanted).
   mutable bool holding = false;
   mutable bool held = false;

@@ -28,7 +28,8 @@ int16_t VariantVar::Update(void* buffer, SQLLEN* lengths, int64_t rowCount) {
   const char* const start = static_cast<const char*>(buffer);
   const SQLLEN entry = EntryOf(lengths, 0);
   const char* const fixed = FixedRow(start, entry);
-  PA_Variable current = ReadCurrent();
+  PA_Variable fresh;
+  PA_Variable& current = CurrentToChange(fresh);
   int16_t status = kTransferDone;
   switch (kind) {
     case kindReal:

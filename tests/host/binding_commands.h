@@ -27,8 +27,9 @@ class BindingCommands : public StatementTest {
 
   // A pointer entry for a variable name, or nil for "".
   void* Ptr(const std::string& name) { return name.empty() ? NilPointer() : PointerTo(name); }
-  void* PointerToTable(int16_t table) {
-    const PointerBlock pointer = host::TablePointer(table);
+  void* PointerToTable(int16_t table) { return Entry(host::TablePointer(table)); }
+  // A pointer entry for any pointer record (an interprocess variable, an array element).
+  void* Entry(const PointerBlock& pointer) {
     tables_.push_back(std::make_unique<host::PointerParameter>(Host(), &pointer));
     return tables_.back()->Entry();
   }

@@ -416,7 +416,10 @@ TEST_P(GettingData, ANullColumnGivesMinusOneAndBadPointersMakeNoCall) {
   Trace();
   EXPECT_EQ(GetData(stmt, 1, NilPointer(), &length), 11011);
   EXPECT_EQ(length, -77);
+  EXPECT_EQ(GetData(stmt, 1, Ptr("nobody"), &length), 11010);
+  EXPECT_EQ(length, -77);
   EXPECT_EQ(host::TraceCalls(Trace()), 0);
+  EXPECT_FALSE(Host().Variables().Has("nobody"));
   EXPECT_EQ(GetData(stmt, 1, Ptr("n"), &length), SQL_SUCCESS);
   EXPECT_EQ(length, SQL_NULL_DATA);
 }
@@ -446,6 +449,107 @@ TEST_P(GettingData, EachCallStoresOnlyWhatTheDriverGaveInIt) {
   EXPECT_EQ(GetData(stmt, 2, Ptr("s2"), &length), SQL_NO_DATA);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(host::StringOf(Var("s2")), "");
+  EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+}
+
+// Column after column of one row, each into the variable its pointer designates: variables of
+// one kind share the statement's binding for the kind, which must then reach the new one alone,
+// with the value its pointer read and nothing an earlier call left. Each call asks the host for
+// the run-time flags, reads the variable and writes it (and makes a text for a text).
+TEST_P(GettingData, EachVariableOfEveryKindReceivesItsOwnColumn) {
+  using Make = PA_Variable (*)(host::EmulatedHost&);
+  using Show = std::string (*)(host::EmulatedHost&, const PA_Variable&);
+  const auto longint = [](host::EmulatedHost&, const PA_Variable& v) { return std::to_string(host::LongintOf(v)); };
+  const auto real = [](host::EmulatedHost&, const PA_Variable& v) { return std::to_string(host::RealOf(v)); };
+  const struct Case {
+    const char* label;
+    SQLSMALLINT sqlType;
+    const char* literal;
+    const char* variable;
+    bool interprocess;
+    int32_t element;  // the pointer's element index; kWholeVariable for the variable
+    Make make;        // the variable's value just before its call
+    Show show;
+    std::string shown;
+    std::size_t hostCalls;  // 0: not counted
+  } cases[] = {
+      {"longint", SQL_INTEGER, "42", "l1", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "42", 3},
+      {"interprocess longint of a process variable's name", SQL_INTEGER, "8", "l1", true,
+       host::kWholeVariable, [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "8", 3},
+      {"another longint", SQL_INTEGER, "7", "l2", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "7", 3},
+      {"real", SQL_DOUBLE, "2.5", "r", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::RealValue(-1); }, real, std::to_string(2.5), 3},
+      {"date", SQL_TYPE_DATE, "'2004-02-29'", "d", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::DateValue(1, 1, 2000); },
+       [](host::EmulatedHost&, const PA_Variable& v) {
+         const host::HostDate date = host::DateOf(v);
+         return std::to_string(date.day) + "/" + std::to_string(date.month) + "/" + std::to_string(date.year);
+       },
+       "29/2/2004", 3},
+      {"time", SQL_TYPE_TIME, "'12:34:56'", "tm", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::TimeValue(1); },
+       [](host::EmulatedHost&, const PA_Variable& v) { return std::to_string(host::TimeOf(v)); },
+       std::to_string(12 * 3600 + 34 * 60 + 56), 3},
+      {"boolean", SQL_INTEGER, "1", "b", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::BooleanValue(false); },
+       [](host::EmulatedHost&, const PA_Variable& v) { return std::string(host::BooleanOf(v) ? "true" : "false"); },
+       "true", 3},
+      {"string", SQL_VARCHAR, "'words'", "s", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::StringValue("an older and longer string"); },
+       [](host::EmulatedHost&, const PA_Variable& v) { return host::StringOf(v); }, "words", 4},
+      {"text", SQL_VARCHAR, "'more words'", "x", false, host::kWholeVariable,
+       [](host::EmulatedHost& h) { return host::TextValue(h.Handles(), "an older and longer text"); },
+       [](host::EmulatedHost& h, const PA_Variable& v) { return host::TextOf(h.Handles(), v); },
+       "more words", 0},
+      {"longint array, through an element", SQL_INTEGER, "9", "a", false, 0,
+       [](host::EmulatedHost& h) { return host::NewArray(h.Handles(), kindArrayLongint, 0); },
+       [](host::EmulatedHost&, const PA_Variable& v) {
+         return std::to_string(v.u.array.count) + ":" + std::to_string(host::ElementOf<int32_t>(v, 1));
+       },
+       "1:9", 0},
+      {"a longint", SQL_INTEGER, "5", "k", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::LongintValue(-1); }, longint, "5", 3},
+      {"the same variable, now a real", SQL_DOUBLE, "0.25", "k", false, host::kWholeVariable,
+       [](host::EmulatedHost&) { return host::RealValue(-1); }, real, std::to_string(0.25), 3},
+  };
+  std::string columns;
+  std::string values;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    columns += (i == 0 ? "" : ", ") + std::string("c") + std::to_string(i) + " " +
+               Plain().ColumnType(c.sqlType, c.sqlType == SQL_VARCHAR ? 20 : 0);
+    values += (i == 0 ? "" : ", ") + std::string(c.literal);
+  }
+  Plain().Exec("CREATE TABLE t (" + columns + ")");
+  // Two rows alike: the second reads each column into the variable the first did.
+  Plain().Exec("INSERT INTO t VALUES (" + values + ")");
+  Plain().Exec("INSERT INTO t VALUES (" + values + ")");
+  const int32_t stmt = AllocStmt();
+  ASSERT_EQ(ExecDirect(stmt, "SELECT * FROM t"), SQL_SUCCESS);
+  for (const char* row : {"first row", "second row"}) {
+    ASSERT_EQ(Fetch(stmt), SQL_SUCCESS) << row;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      Host().Variables().Set(c.variable, c.make(Host()), c.interprocess);
+      void* pointer = Entry(c.interprocess ? host::InterprocessPointer(c.variable, c.element)
+                                           : host::VariablePointer(c.variable, c.element));
+      int32_t length = -77;
+      EXPECT_EQ(GetData(stmt, static_cast<int32_t>(i + 1), pointer, &length), SQL_SUCCESS)
+          << row << ", " << c.label;
+      EXPECT_EQ(c.show(Host(), Host().Variables().Get(c.variable, c.interprocess)), c.shown)
+          << row << ", " << c.label;
+      if (c.hostCalls != 0) {
+        EXPECT_EQ(Host().LastCommand().calls, c.hostCalls) << row << ", " << c.label;
+      }
+    }
+  }
+  // The variables that had the kinds' bindings before kept what their own calls gave them.
+  EXPECT_EQ(Long("l1"), 42);
+  EXPECT_EQ(Long("l2"), 7);
+  EXPECT_EQ(host::StringOf(Var("s")), "words");
+  EXPECT_EQ(TextVar("x"), "more words");
   EXPECT_EQ(FreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
 }
 
