@@ -110,6 +110,8 @@ bool GrowAttributeTargets(Statement& statement) {
 }
 
 bool FitAttributeTargets(Statement& statement, RowUse use) {
+  // Most statements hold none: nothing to look up at every fetch.
+  if (!statement.Bindings().HoldsTargets()) return true;
   if (!GrowAttributeTargets(statement)) return false;
   const SQLINTEGER sizeAttribute =
       use == RowUse::kColumns ? SQL_ATTR_ROW_ARRAY_SIZE : SQL_ATTR_PARAMSET_SIZE;
