@@ -40,6 +40,7 @@ class StatementBindings {
   // designate its variable or field. False, pointer untouched, when none has that buffer.
   bool LookupVarPointer(void* token, PointerBlock*& pointer) const;
   AttributeTarget* FindStmtBind(int32_t attribute) const;
+  bool HoldsTargets() const { return !stmtBinds.empty(); }
   // Fewest rows that any column (parameter) binding holds; INT32_MAX when none is bound. The
   // driver must never fill (read) more rows than that.
   int32_t ColumnRowsBound() const;

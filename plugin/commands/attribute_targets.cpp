@@ -41,9 +41,9 @@ const TargetShape* ShapeOf(SQLINTEGER attribute) {
 }
 
 // Rows the driver may use now; one when the driver cannot say.
-int32_t RowsOf(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
+int32_t RowsOf(Statement& statement, SQLINTEGER sizeAttribute) {
   if (sizeAttribute == 0) return 1;
-  return static_cast<int32_t>(std::min<SQLULEN>(RowsInUse(handle, sizeAttribute), INT32_MAX));
+  return static_cast<int32_t>(std::min<SQLULEN>(RowsInUse(statement, sizeAttribute), INT32_MAX));
 }
 
 // Sends a target's host values into its buffer; false with the error raised when they cannot go.
@@ -87,7 +87,7 @@ SQLRETURN HoldTarget(Statement& statement, SQLINTEGER attribute, PointerBlock* p
   }
   std::unique_ptr<ConvertedTarget> target = ConvertedTarget::NewConvertedTarget(
       pointer, attribute, shape->element, shape->direction,
-      RowsOf(statement.Handle(), shape->sizeAttribute));
+      RowsOf(statement, shape->sizeAttribute));
   if (!target || !Send(*target)) return SQL_SUCCESS;
   return HoldBinding(statement, std::move(target), give);
 }
@@ -98,7 +98,7 @@ bool GrowAttributeTargets(Statement& statement) {
     auto* target =
         dynamic_cast<ConvertedTarget*>(statement.Bindings().FindStmtBind(shape.attribute));
     if (target == nullptr) continue;
-    const bool fits = target->Fit(RowsOf(handle, shape.sizeAttribute), [&](void* address) {
+    const bool fits = target->Fit(RowsOf(statement, shape.sizeAttribute), [&](void* address) {
       return SQL_SUCCEEDED(SQLSetStmtAttr(handle, shape.attribute, address, 0));
     });
     if (!fits) {
@@ -110,6 +110,8 @@ bool GrowAttributeTargets(Statement& statement) {
 }
 
 bool FitAttributeTargets(Statement& statement, RowUse use) {
+  // Most statements hold none: nothing to look up at every fetch.
+  if (!statement.Bindings().HoldsTargets()) return true;
   if (!GrowAttributeTargets(statement)) return false;
   const SQLINTEGER sizeAttribute =
       use == RowUse::kColumns ? SQL_ATTR_ROW_ARRAY_SIZE : SQL_ATTR_PARAMSET_SIZE;
@@ -127,9 +129,9 @@ bool FitAttributeTargets(Statement& statement, RowUse use) {
 bool ReadyForRows(Statement& statement, RowUse use) {
   const bool fits =
       use == RowUse::kColumns
-          ? FitsBoundRows(statement.Handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+          ? FitsBoundRows(statement, SQL_ATTR_ROW_ARRAY_SIZE,
                           statement.Bindings().ColumnRowsBound())
-          : FitsBoundRows(statement.Handle(), SQL_ATTR_PARAMSET_SIZE,
+          : FitsBoundRows(statement, SQL_ATTR_PARAMSET_SIZE,
                           statement.Bindings().ParamRowsBound());
   return fits && FitAttributeTargets(statement, use);
 }

@@ -10,6 +10,7 @@
 #include "errors/last_error.h"
 #include "hostapi/params.h"
 #include "registry/environment.h"
+#include "registry/row_set_epoch.h"
 #include "registry/statement.h"
 
 StringParameter::StringParameter(PluginBlock* block, int16_t index) {
@@ -70,22 +71,28 @@ Statement* ResolveStatement(int32_t statementID) {
   return statement;
 }
 
-SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute) {
+SQLULEN RowsInUse(Statement& statement, SQLINTEGER sizeAttribute) {
+  const SQLHSTMT handle = statement.Handle();
   const auto asked = [handle](SQLINTEGER attribute) {
     SQLULEN size = 1;
     // A driver that cannot answer uses one row.
     if (!SQL_SUCCEEDED(SQLGetStmtAttr(handle, attribute, &size, 0, nullptr))) size = 1;
     return size < 1 ? static_cast<SQLULEN>(1) : size;
   };
-  SQLULEN rows = asked(sizeAttribute);
+  if (sizeAttribute != SQL_ATTR_ROW_ARRAY_SIZE) return asked(sizeAttribute);
+  // Two driver calls at every fetch otherwise.
+  Statement::KeptRowSetSize& kept = statement.RowSetSizeKept();
+  const uint64_t epoch = SteadySizesEpoch();
+  if (epoch != 0 && kept.epoch == epoch) return kept.rows;
   // The ODBC 2 row-set size sizes the same buffers for the calls that still follow it.
-  if (sizeAttribute == SQL_ATTR_ROW_ARRAY_SIZE) rows = std::max(rows, asked(SQL_ROWSET_SIZE));
-  return rows;
+  kept.rows = std::max(asked(SQL_ATTR_ROW_ARRAY_SIZE), asked(SQL_ROWSET_SIZE));
+  kept.epoch = epoch;
+  return kept.rows;
 }
 
-bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound) {
+bool FitsBoundRows(Statement& statement, SQLINTEGER sizeAttribute, int32_t rowsBound) {
   if (rowsBound == INT32_MAX) return true;  // nothing bound
-  if (RowsInUse(handle, sizeAttribute) <= static_cast<SQLULEN>(rowsBound)) return true;
+  if (RowsInUse(statement, sizeAttribute) <= static_cast<SQLULEN>(rowsBound)) return true;
   RaisePluginError(kErrTooManyRows);
   return false;
 }

@@ -78,10 +78,11 @@ class OutputText {
   CommandBuffer buffer_;
 };
 
+class Statement;
+
 // The handle of a registered connection; null, with 11003 raised, when the ID names none.
 SQLHDBC ResolveConnection(int32_t connectionID);
 
-class Statement;
 // The record of a registered statement; null, with 11003 raised, when the ID names none.
 Statement* ResolveStatement(int32_t statementID);
 
@@ -89,10 +90,11 @@ Statement* ResolveStatement(int32_t statementID);
 // (SQL_ATTR_ROW_ARRAY_SIZE or SQL_ATTR_PARAMSET_SIZE) says, when every binding concerned holds
 // `rowsBound` rows. False, with 11018 raised, when it says more: the driver would write or read
 // past the buffers.
-bool FitsBoundRows(SQLHSTMT handle, SQLINTEGER sizeAttribute, int32_t rowsBound);
+bool FitsBoundRows(Statement& statement, SQLINTEGER sizeAttribute, int32_t rowsBound);
 // The rows the driver may use under the size attribute, at least 1. For the row array it is the
-// larger of it and the ODBC 2 row-set size.
-SQLULEN RowsInUse(SQLHSTMT handle, SQLINTEGER sizeAttribute);
+// larger of it and the ODBC 2 row-set size, asked again only when a command since may have
+// changed either.
+SQLULEN RowsInUse(Statement& statement, SQLINTEGER sizeAttribute);
 
 // Host numbers as the ODBC arguments they become. A number that does not fit is refused, with
 // 11019 raised, and never wrapped. A wrapped column number (-2 as 65534) sends the driver to

@@ -10,3 +10,4 @@ CommandFunction FindCommand(int32_t selector) {
   if (selector < 1 || selector > kCommandCount) return nullptr;
   return kCommandTable[selector - 1].function;
 }
+

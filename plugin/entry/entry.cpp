@@ -11,6 +11,7 @@
 #include "hostapi/hostcall.h"
 #include "hostapi/odbc.h"
 #include "registry/environment.h"
+#include "registry/row_set_epoch.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ extern "C" ZORVAN_EXPORT void ZorvanPack(int32_t selector, void* parameters, voi
                                          void* result) {
   // Nothing may unwind into the host: a command that throws ends here.
   PluginBlock block{static_cast<void**>(parameters), static_cast<int32_t*>(result), data};
+  // Spans the error handler's run and an interrupted command's end.
+  const CommandSpan span(KeepsRowSetSizes(selector));
   const std::size_t locksBefore = LockedHandleCount();
   try {
     if ((selector == -200 || selector == -1) && parameters != nullptr) {

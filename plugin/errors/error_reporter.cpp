@@ -37,15 +37,21 @@ bool RunErrorHandler(int32_t methodID, int32_t code, const char* message) {
   return ran;
 }
 
-void TriggerError(PluginBlock* block, int32_t rc) {
+namespace {
+
+// The rest of TriggerError, kept out of line so that a command with nothing to report sets up
+// none of its frame.
+[[gnu::noinline]] void ReportPending(PluginBlock* block, int32_t rc) {
   const int32_t pendingCode = LastErrorCode();
+  // Kept apart, its terminator with it: the text is cleared before the handler runs.
   char pendingText[256];
-  std::strncpy(pendingText, LastErrorText(), sizeof pendingText - 1);
-  pendingText[sizeof pendingText - 1] = '\0';
+  const char* const text = LastErrorText();
+  const std::size_t length = strnlen(text, sizeof pendingText - 1);
+  std::memcpy(pendingText, text, length);
+  pendingText[length] = '\0';
   PA_ReturnLong(block, pendingCode != 0 ? pendingCode : rc);
   // Cleared first, so the handler's commands report only what they raise themselves.
   ClearLastError();
-  if (rc != SQL_ERROR && pendingCode == 0) return;
   // The handler's commands report through their results alone. A handler whose own command
   // always fails would otherwise nest without end (the host has no depth limit). An alert would
   // interrupt the handler.
@@ -61,4 +67,12 @@ void TriggerError(PluginBlock* block, int32_t rc) {
   }
   // No handler, or one the host could not run: a plug-in error must still reach the user.
   if (pendingCode != 0) PA_Alert(pendingText);
+}
+
+}  // namespace
+
+void TriggerError(PluginBlock* block, int32_t rc) {
+  // Nothing to report and nothing to clear: most commands end here.
+  if (rc != SQL_ERROR && !ErrorPending()) return PA_ReturnLong(block, rc);
+  ReportPending(block, rc);
 }

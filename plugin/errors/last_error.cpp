@@ -17,14 +17,18 @@ Pending gPending;
 }  // namespace
 
 void RaisePluginError(int32_t code, const char* message) {
-  if (gPending.code != 0 || gPending.text[0] != '\0') return;
+  if (ErrorPending()) return;
   gPending.code = code;
   if (message == nullptr) message = "";
-  std::strncpy(gPending.text, message, sizeof gPending.text - 1);
-  gPending.text[sizeof gPending.text - 1] = '\0';
+  // The message and its terminator only: the bytes after it are never read.
+  const std::size_t length = strnlen(message, sizeof gPending.text - 1);
+  std::memcpy(gPending.text, message, length);
+  gPending.text[length] = '\0';
 }
 
 void RaisePluginError(int32_t code) { RaisePluginError(code, PluginErrorMessage(code)); }
+
+bool ErrorPending() { return gPending.code != 0 || gPending.text[0] != '\0'; }
 
 int32_t LastErrorCode() { return gPending.code; }
 

@@ -9,6 +9,8 @@ void RaisePluginError(int32_t code, const char* message);
 // The same with the code's own message.
 void RaisePluginError(int32_t code);
 
+// False when nothing is pending, as after ClearLastError.
+bool ErrorPending();
 // 0 and "" when nothing is pending.
 int32_t LastErrorCode();
 const char* LastErrorText();

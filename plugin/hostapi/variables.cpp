@@ -301,30 +301,3 @@ bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length
   variable->u.text.length = static_cast<int16_t>(PA_GetHandleSize(text));
   return true;
 }
-
-void PA_SetRealVariable(PA_Variable* variable, double value) {
-  variable->kind = kindReal;
-  variable->u.real = value;
-}
-
-void PA_SetLongintVariable(PA_Variable* variable, int32_t value) {
-  variable->kind = kindLongint;
-  variable->u.longint = value;
-}
-
-void PA_SetTimeVariable(PA_Variable* variable, int32_t value) {
-  variable->kind = kindTime;
-  variable->u.longint = value;
-}
-
-void PA_SetDateVariable(PA_Variable* variable, int16_t day, int16_t month, int16_t year) {
-  variable->kind = kindDate;
-  variable->u.date.day = day;
-  variable->u.date.month = month;
-  variable->u.date.year = year;
-}
-
-void PA_SetBooleanVariable(PA_Variable* variable, uint8_t value) {
-  variable->kind = kindBoolean;
-  variable->u.boolean = value;
-}

@@ -69,8 +69,26 @@ void PA_SetStringArgument(PA_Variable* variable, const char* string);
 // False, the record untouched, when the host cannot make a text of the bytes. Null bytes give
 // a text with a null handle.
 bool PA_SetTextVariable(PA_Variable* variable, const char* bytes, int32_t length);
-void PA_SetRealVariable(PA_Variable* variable, double value);
-void PA_SetLongintVariable(PA_Variable* variable, int32_t value);
-void PA_SetTimeVariable(PA_Variable* variable, int32_t value);
-void PA_SetDateVariable(PA_Variable* variable, int16_t day, int16_t month, int16_t year);
-void PA_SetBooleanVariable(PA_Variable* variable, uint8_t value);
+// Inline: a fetch sets one of these for every bound variable.
+inline void PA_SetRealVariable(PA_Variable* variable, double value) {
+  variable->kind = kindReal;
+  variable->u.real = value;
+}
+inline void PA_SetLongintVariable(PA_Variable* variable, int32_t value) {
+  variable->kind = kindLongint;
+  variable->u.longint = value;
+}
+inline void PA_SetTimeVariable(PA_Variable* variable, int32_t value) {
+  variable->kind = kindTime;
+  variable->u.longint = value;
+}
+inline void PA_SetDateVariable(PA_Variable* variable, int16_t day, int16_t month, int16_t year) {
+  variable->kind = kindDate;
+  variable->u.date.day = day;
+  variable->u.date.month = month;
+  variable->u.date.year = year;
+}
+inline void PA_SetBooleanVariable(PA_Variable* variable, uint8_t value) {
+  variable->kind = kindBoolean;
+  variable->u.boolean = value;
+}

@@ -31,11 +31,20 @@ class Statement {
   // The bindings ODBC_SQLGetData fills, one per variable kind.
   KeptBindings& GetDataBindings() { return getDataBindings; }
 
+  // The rows the driver may use for the row set as last asked, and the epoch they were asked in
+  // (see row_set_epoch.h; 0, none kept, matches no epoch).
+  struct KeptRowSetSize {
+    uint64_t epoch = 0;
+    SQLULEN rows = 1;
+  };
+  KeptRowSetSize& RowSetSizeKept() { return rowSetSize; }
+
   // The last ID handed out; IDs start at 15001 and are never reused while the plug-in is loaded.
   static int32_t currentstatementID;
 
  private:
   KeptBindings getDataBindings;
+  KeptRowSetSize rowSetSize;
   StatementBindings bindings;
   SQLHDESC descHandle = SQL_NULL_HDESC;
   int32_t connID;

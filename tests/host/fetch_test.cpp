@@ -2,10 +2,13 @@
 // drivers, in interpreted and compiled databases.
 #include <sqlext.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "binding_commands.h"
+#include "method_registry.h"
 #include "odbc_trace.h"
 
 namespace {
@@ -14,6 +17,7 @@ using host::TraceCalls;
 
 constexpr int32_t kBadID = 11003;
 constexpr int32_t kTooManyRows = 11018;
+constexpr int32_t kNumberOutOfRange = 11019;
 
 class Fetching : public BindingCommands {
  protected:
@@ -38,6 +42,20 @@ class Fetching : public BindingCommands {
     EXPECT_EQ(SQLFetch(plain), SQL_NO_DATA);
     SQLFreeHandle(SQL_HANDLE_STMT, plain);
     return static_cast<int32_t>(fetched);
+  }
+  // The rows a fetch fills after plain ODBC sets `attribute` to `size` on a fresh statement: the
+  // larger of the row array size and the ODBC 2 row-set size, as the driver answers them.
+  SQLULEN PlainRowSetSizeAfter(SQLINTEGER attribute, SQLULEN size) {
+    SQLHSTMT plain = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, Plain().Connection(), &plain);
+    SQLSetStmtAttr(plain, attribute, reinterpret_cast<SQLPOINTER>(size), 0);
+    SQLULEN rows = 1;
+    for (SQLINTEGER asked : {SQL_ATTR_ROW_ARRAY_SIZE, SQL_ROWSET_SIZE}) {
+      SQLULEN value = 1;
+      if (SQL_SUCCEEDED(SQLGetStmtAttr(plain, asked, &value, 0, nullptr))) rows = std::max(rows, value);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, plain);
+    return rows;
   }
 };
 
@@ -204,6 +222,71 @@ TEST_P(Fetching, ARowArraySizeBeyondABoundArrayIsRefusedBeforeTheDriverWrites) {
   ASSERT_EQ(Count("big"), 60);
   EXPECT_EQ(LongAt("big", 41), 6);
   EXPECT_EQ(LongAt("big", 46), 11);
+}
+
+// The plug-in asks the row-set size of the driver afresh only after a command that may have changed
+// it. Each way a program changes it between two fetches of one row into a variable: the next fetch
+// is refused when the driver would write two rows (11018), and the one after the size is back at
+// one brings the next row. A driver that ignores a size is asked the same through plain ODBC.
+TEST_P(Fetching, ARowSetSizeChangedBetweenTwoFetchesIsSeenByTheNext) {
+  Numbers(4);
+  // A failing command whose error handler, once armed, sets the row array size: the handler's
+  // command runs inside the failing one.
+  int32_t handlerStmt = 0;
+  int32_t handlerSize = 0;
+  Host().Methods().Add("OnError", [&](const std::vector<PA_Variable>&) {
+    if (handlerSize != 0) SetAttr(handlerStmt, SQL_ATTR_ROW_ARRAY_SIZE, handlerSize);
+    handlerSize = 0;
+    return host::UndefinedValue();
+  });
+  auto handler = Call();
+  handler->AddString("OnError");
+  handler->Run(host::kODBC_SetErrorHandler);
+  const auto byHandlerInside = [&](std::function<int32_t(int32_t stmt)> failing, int32_t failure) {
+    return [&, failing, failure](int32_t stmt, int32_t size) {
+      handlerStmt = stmt;
+      handlerSize = size;
+      EXPECT_EQ(failing(stmt), failure);
+      EXPECT_EQ(handlerSize, 0);  // it ran
+    };
+  };
+  SetVar("piece", host::LongintValue(0));
+  int32_t length = 0;
+  const struct {
+    const char* label;
+    SQLINTEGER attribute;  // the one plain ODBC sets to see what the driver makes of it
+    std::function<void(int32_t stmt, int32_t size)> set;  // 1 again through the attribute
+  } changes[] = {
+      {"row array size", SQL_ATTR_ROW_ARRAY_SIZE,
+       [&](int32_t stmt, int32_t size) { SetAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, size); }},
+      {"ODBC 2 row-set size", SQL_ROWSET_SIZE,
+       [&](int32_t stmt, int32_t size) { SetAttr(stmt, SQL_ROWSET_SIZE, size); }},
+      {"row array size set by the handler of a refused fetch", SQL_ATTR_ROW_ARRAY_SIZE,
+       byHandlerInside([&](int32_t stmt) { return FetchScroll(stmt, 12345); }, SQL_ERROR)},
+      {"row array size set by the handler of a refused column read", SQL_ATTR_ROW_ARRAY_SIZE,
+       byHandlerInside([&](int32_t stmt) { return GetData(stmt, 40000, Ptr("piece"), &length); },
+                       kNumberOutOfRange)},
+      {"row array size set by the handler of a refused positioned operation",
+       SQL_ATTR_ROW_ARRAY_SIZE,
+       byHandlerInside([&](int32_t stmt) { return SetPos(stmt, 1, 12345); }, SQL_ERROR)},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.label);
+    SetVar("n", host::LongintValue(0));
+    const int32_t stmt = AllocStmt();
+    ASSERT_EQ(BindCol(stmt, 2, Ptr("n")), SQL_SUCCESS);
+    ASSERT_EQ(ExecDirect(stmt, "SELECT id, v FROM t ORDER BY id"), SQL_SUCCESS);
+    ASSERT_EQ(Fetch(stmt), SQL_SUCCESS);
+    ASSERT_EQ(Long("n"), 10);
+    change.set(stmt, 2);
+    const bool twoRows = PlainRowSetSizeAfter(change.attribute, 2) > 1;
+    EXPECT_EQ(Fetch(stmt), twoRows ? kTooManyRows : SQL_SUCCESS);
+    EXPECT_EQ(Long("n"), twoRows ? 10 : 20);
+    EXPECT_EQ(SetAttr(stmt, change.attribute, 1), SQL_SUCCESS);
+    EXPECT_EQ(Fetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(Long("n"), twoRows ? 20 : 30);
+    EXPECT_EQ(FreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+  }
 }
 
 TEST_P(Fetching, ColumnsBoundToFieldsAndIndicatorArraysSeeNulls) {
