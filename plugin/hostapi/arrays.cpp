@@ -264,6 +264,20 @@ bool PA_SetTextInArray(const PA_Variable& array, int32_t index, const char* byte
   return writer.Set(index, bytes, length);
 }
 
+ElementRun::ElementRun(const PA_Variable& array, int32_t first, int32_t last) {
+  const int32_t kind = array.kind;
+  if (kind != kindArrayInteger && kind != kindArrayLongint && kind != kindArrayReal &&
+      kind != kindArrayDate)
+    return;
+  if (first > last || ElementIn(array, kind, last) == nullptr) return;
+  start_ = ElementIn(array, kind, first);
+  if (start_ == nullptr) return;
+  kind_ = kind;
+  first_ = first;
+  last_ = last;
+  size_ = ElementSize(kind);
+}
+
 TextArrayWriter::TextArrayWriter(const PA_Variable& array) : array_(array) {
   if (array.kind != kindArrayText || array.u.array.elements == nullptr) return;
   block_ = PA_LockHandle(array.u.array.elements);

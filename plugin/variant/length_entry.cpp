@@ -25,11 +25,16 @@ int32_t StoredStringLength(const char* slot, SQLLEN entry, bool cutAtEntry) {
   return terminated;
 }
 
-StringRow::StringRow(const char* slot, SQLLEN entry, bool cutAtEntry) {
-  static_assert(sizeof chars == kStringSlot, "a copy holds what a slot holds");
+StringRow::StringRow(const char* slot, SQLLEN entry, bool cutAtEntry) : chars(copy_) {
+  static_assert(sizeof copy_ == kStringSlot, "a copy holds what a slot holds");
   const int32_t length = StoredStringLength(slot, entry, cutAtEntry);
-  std::memcpy(chars, slot, static_cast<size_t>(length));
-  chars[length] = '\0';
+  // At most 255 characters: the terminator's place lies inside the slot.
+  if (slot[length] == '\0') {
+    chars = slot;
+    return;
+  }
+  std::memcpy(copy_, slot, static_cast<size_t>(length));
+  copy_[length] = '\0';
 }
 
 int32_t StoredDataCount(SQLLEN entry, int32_t capacity) {

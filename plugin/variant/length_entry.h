@@ -27,12 +27,19 @@ int32_t StoredTextCount(const char* slot, SQLLEN entry, int32_t slotSize);
 // terminator. A NULL is an empty string. The result always leaves room for a NUL in the slot.
 int32_t StoredStringLength(const char* slot, SQLLEN entry, bool cutAtEntry);
 
-// A string slot's value as a NUL-terminated copy of StoredStringLength characters. The slot need
-// not hold a terminator, and the buffer is not written to. A string array's element may be
-// shorter still; the bridge cuts the string to fit it.
-struct StringRow {
+// A string slot's value as a NUL-terminated string of StoredStringLength characters: the slot
+// itself where the driver's terminator ends it there, else a copy. The slot need not hold a
+// terminator, and the buffer is not written to. A string array's element may be shorter still;
+// the bridge cuts the string to fit it. `chars` holds while the object and the slot do.
+class StringRow {
+ public:
   StringRow(const char* slot, SQLLEN entry, bool cutAtEntry);
-  char chars[kStringSlot];
+  StringRow(const StringRow&) = delete;
+  StringRow& operator=(const StringRow&) = delete;
+  const char* chars;
+
+ private:
+  char copy_[kStringSlot];
 };
 
 // Bytes of binary data to store from a slot of `capacity` bytes. A NULL is no data. An entry

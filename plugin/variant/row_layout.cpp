@@ -2,26 +2,6 @@
 
 #include "variant/variant_abstract.h"
 
-void WriteDateRow(char* row, const DayMonthYear& date) {
-  SQL_DATE_STRUCT odbc{};
-  odbc.year = date.year;
-  odbc.month = static_cast<SQLUSMALLINT>(date.month);
-  odbc.day = static_cast<SQLUSMALLINT>(date.day);
-  WriteRow(row, odbc);
-}
-
-DayMonthYear ReadDateRow(const char* row) {
-  const auto odbc = ReadRow<SQL_DATE_STRUCT>(row);
-  return DayMonthYear{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
-}
-
-const char* FixedRow(const char* row, SQLLEN entry) {
-  static const char kEmpty[sizeof(double)] = {0};
-  static_assert(sizeof kEmpty >= sizeof(SQL_TIME_STRUCT) && sizeof kEmpty >= sizeof(SQL_DATE_STRUCT),
-                "zeros for the widest fixed-size row");
-  return entry == SQL_NULL_DATA ? kEmpty : row;
-}
-
 bool WriteTimeRow(char* row, int32_t seconds) {
   constexpr int32_t kSecondsPerDay = 86400;
   if (seconds < 0 || seconds >= kSecondsPerDay) return false;

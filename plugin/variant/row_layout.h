@@ -35,7 +35,12 @@ void WriteRow(char* row, const T& value) {
 // The row a fixed-size value is read from: the row itself, or zeros for a NULL, whose bytes the
 // driver leaves undefined. Zeros read as each kind's empty value: 0, 0.0, the empty date,
 // 0 seconds, false.
-const char* FixedRow(const char* row, SQLLEN entry);
+inline const char* FixedRow(const char* row, SQLLEN entry) {
+  static constexpr char kEmpty[sizeof(double)] = {0};
+  static_assert(sizeof kEmpty >= sizeof(SQL_TIME_STRUCT) && sizeof kEmpty >= sizeof(SQL_DATE_STRUCT),
+                "zeros for the widest fixed-size row");
+  return entry == SQL_NULL_DATA ? kEmpty : row;
+}
 
 // A bit row: any non-zero byte is true, as the host's boolean arrays already store it.
 inline uint8_t ReadBitRow(const char* row) { return ReadRow<uint8_t>(row) != 0 ? 1 : 0; }
@@ -48,8 +53,17 @@ struct DayMonthYear {
   int16_t month;
   int16_t year;
 };
-void WriteDateRow(char* row, const DayMonthYear& date);
-DayMonthYear ReadDateRow(const char* row);
+inline void WriteDateRow(char* row, const DayMonthYear& date) {
+  SQL_DATE_STRUCT odbc{};
+  odbc.year = date.year;
+  odbc.month = static_cast<SQLUSMALLINT>(date.month);
+  odbc.day = static_cast<SQLUSMALLINT>(date.day);
+  WriteRow(row, odbc);
+}
+inline DayMonthYear ReadDateRow(const char* row) {
+  const auto odbc = ReadRow<SQL_DATE_STRUCT>(row);
+  return DayMonthYear{static_cast<int16_t>(odbc.day), static_cast<int16_t>(odbc.month), odbc.year};
+}
 // The seconds split into the time structure's hour, minute and second. A count outside one day
 // has no time of day: false, and the row is not written. A negative count would split into
 // members that the structure's unsigned fields turn into minute 65535.

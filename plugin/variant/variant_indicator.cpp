@@ -24,8 +24,8 @@ int16_t VariantIndicator::Update(void* buffer, SQLLEN*, int64_t rowCount) {
     case kindArrayLongint:
       // An array the host does not let grow keeps its elements, and the value's rows must not go
       // on without their markers.
-      if (!AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
-            PA_SetLongintInArray(current, index, entry(row));
+      if (!AppendRun(current, rowCount, [&](const ElementRun& run, int32_t index, int64_t row) {
+            run.SetLongint(index, entry(row));
           }))
         return kTransferRefused;
       break;
@@ -51,8 +51,9 @@ int16_t VariantIndicator::UpdateBuffer(void* buffer, int64_t rowCount) const {
       // a row without an indicator.
       const int64_t rows = BufferRows(rowCount);
       const int64_t present = PresentRows(current, rows);
+      const ElementRun run(current, 1, static_cast<int32_t>(present));
       for (int64_t row = 0; row < rows; ++row)
-        store(row, row < present ? PA_GetLongintInArray(current, static_cast<int32_t>(row + 1)) : 0);
+        store(row, row < present ? run.GetLongint(static_cast<int32_t>(row + 1)) : 0);
       break;
     }
     default:

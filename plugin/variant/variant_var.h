@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hostapi/arrays.h"
@@ -74,6 +75,10 @@ class VariantVar : public VariantAbstract {
   // array grow by every row: then nothing is stored and the array keeps its old elements.
   template <typename Store>
   static bool AppendRows(PA_Variable& current, int64_t rowCount, Store store);
+  // AppendRows for a real, integer, longint or date array, whose stores make no host call:
+  // `store(run, index, row)` goes through one ElementRun over the new elements.
+  template <typename Store>
+  static bool AppendRun(PA_Variable& current, int64_t rowCount, Store store);
 
  private:
   // `fresh` read from the host, by name.
@@ -131,6 +136,15 @@ bool VariantVar::AppendRows(PA_Variable& current, int64_t rowCount, Store store)
   for (int32_t index = present + 1; index <= wanted; ++index)
     store(index, static_cast<int64_t>(index - present - 1));
   return true;
+}
+
+template <typename Store>
+bool VariantVar::AppendRun(PA_Variable& current, int64_t rowCount, Store store) {
+  std::optional<ElementRun> run;  // reached after the resize, which may move the block
+  return AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+    if (!run) run.emplace(current, index, PA_GetArrayNbElements(current));
+    store(*run, index, row);
+  });
 }
 
 template <typename Count>

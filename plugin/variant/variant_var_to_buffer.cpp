@@ -37,6 +37,9 @@ int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
     if (!sentWhole) status = kTransferDoesNotFit;
   };
   const auto fill = [&](auto element) { FillRows(buffer, present, rows, stride, element); };
+  // The present elements of a real, integer, longint or date array, reached once; empty for any
+  // other kind. Their reads make no host call.
+  const ElementRun run(current, 1, static_cast<int32_t>(present));
   switch (kind) {
     case kindReal:
       WriteRow(start, PA_GetRealVariable(current));
@@ -73,13 +76,13 @@ int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
       whole(CopyFromHandleData(PA_GetBlobHandleVariable(current), kNoTrailer, start, elementSize));
       break;
     case kindArrayReal:
-      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetRealInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, run.GetReal(i)); });
       break;
     case kindArrayInteger:
-      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetIntegerInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, run.GetInteger(i)); });
       break;
     case kindArrayLongint:
-      fill([&](int32_t i, char* row) { WriteRow(row, PA_GetLongintInArray(current, i)); });
+      fill([&](int32_t i, char* row) { WriteRow(row, run.GetLongint(i)); });
       break;
     case kindArrayBoolean:
       fill([&](int32_t i, char* row) { WriteBitRow(row, PA_GetBooleanInArray(current, i)); });
@@ -87,7 +90,7 @@ int16_t VariantVar::UpdateBuffer(void* buffer, int64_t rowCount) const {
     case kindArrayDate:
       fill([&](int32_t i, char* row) {
         DayMonthYear date{0, 0, 0};
-        PA_GetDateInArray(current, i, &date.day, &date.month, &date.year);
+        run.GetDate(i, &date.day, &date.month, &date.year);
         WriteDateRow(row, date);
       });
       break;
@@ -121,8 +124,22 @@ int32_t VariantVar::GetStrLen(int64_t row) const {
 void VariantVar::FillStrLens(SQLLEN* entries, int64_t rowCount) const {
   if (!HasStrLen()) return;  // every entry would stay 0
   const PA_Variable current = ReadCurrent();
-  for (int64_t row = 0; row < rowCount; ++row)
-    if (entries[row] == 0) entries[row] = StrLenOf(current, row);
+  if (!IsRowArray()) {
+    for (int64_t row = 0; row < rowCount; ++row)
+      if (entries[row] == 0) entries[row] = StrLenOf(current, row);
+    return;
+  }
+  // The array's present elements counted once. Of an array of a fixed-size kind only the rows
+  // past them have a word to take (NULL).
+  const int64_t present = PresentRows(current, rowCount);
+  const bool ownLength = kind == kindArrayText || kind == kindArrayString;
+  for (int64_t row = 0; row < rowCount; ++row) {
+    if (entries[row] != 0) continue;
+    if (row >= present)
+      entries[row] = SQL_NULL_DATA;
+    else if (ownLength)
+      entries[row] = StrLenOf(current, row);
+  }
 }
 
 bool VariantVar::TerminatesRows() const { return kind == kindString || kind == kindArrayString; }

@@ -87,25 +87,25 @@ int16_t VariantVar::StoreAppended(PA_Variable& current, const void* buffer, cons
   auto fixedOf = [&](int64_t row) { return FixedRow(rowOf(row), EntryOf(lengths, row)); };
   switch (kind) {
     case kindArrayReal:
-      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
-        PA_SetRealInArray(current, index, ReadRow<double>(fixedOf(row)));
+      return grown(AppendRun(current, rowCount, [&](const ElementRun& run, int32_t index, int64_t row) {
+        run.SetReal(index, ReadRow<double>(fixedOf(row)));
       }));
     case kindArrayInteger:
-      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
-        PA_SetIntegerInArray(current, index, ReadRow<int16_t>(fixedOf(row)));
+      return grown(AppendRun(current, rowCount, [&](const ElementRun& run, int32_t index, int64_t row) {
+        run.SetInteger(index, ReadRow<int16_t>(fixedOf(row)));
       }));
     case kindArrayLongint:
-      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
-        PA_SetLongintInArray(current, index, ReadRow<int32_t>(fixedOf(row)));
+      return grown(AppendRun(current, rowCount, [&](const ElementRun& run, int32_t index, int64_t row) {
+        run.SetLongint(index, ReadRow<int32_t>(fixedOf(row)));
       }));
     case kindArrayBoolean:
       return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
         PA_SetBooleanInArray(current, index, ReadBitRow(fixedOf(row)));
       }));
     case kindArrayDate:
-      return grown(AppendRows(current, rowCount, [&](int32_t index, int64_t row) {
+      return grown(AppendRun(current, rowCount, [&](const ElementRun& run, int32_t index, int64_t row) {
         const DayMonthYear date = ReadDateRow(fixedOf(row));
-        PA_SetDateInArray(current, index, date.day, date.month, date.year);
+        run.SetDate(index, date.day, date.month, date.year);
       }));
     case kindArrayText: {
       bool made = true;  // a text the host could not make is a row lost

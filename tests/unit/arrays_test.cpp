@@ -373,6 +373,65 @@ TEST_F(ArrayBridge, ElementsTravelInTheHostsLayout) {
   EXPECT_EQ(host::TextElementOf(Host(), texts, 1), "déjà") << "a text the host cannot make";
 }
 
+// A run reaches the elements first to last of its array's kind, in the host's layout, and nothing
+// else: not the elements around it, not another kind, not a run the array cannot hold.
+TEST_F(ArrayBridge, ARunReachesOnlyItsOwnElementsOfItsKind) {
+  PA_Variable integers = host::ArrayOf<int16_t>(Handles(), kindArrayInteger, {0, 1, 2, 3, 4});
+  PA_Variable longints = host::ArrayOf<int32_t>(Handles(), kindArrayLongint, {0, 1, 2, 3, 4});
+  PA_Variable reals = host::ArrayOf<double>(Handles(), kindArrayReal, {0, 1, 2, 3, 4});
+  PA_Variable dates = host::ArrayOf<host::HostDate>(
+      Handles(), kindArrayDate, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}});
+  PA_Variable texts = host::TextArray(Host(), {"", "a", "b", "c", "d"});
+  PA_Variable unblocked = longints;
+  unblocked.u.array.elements = nullptr;
+  const struct {
+    const char* label;
+    const PA_Variable* array;
+    int32_t first, last;
+    bool reaches;
+  } cases[] = {
+      {"integers 2..3", &integers, 2, 3, true}, {"longints 2..3", &longints, 2, 3, true},
+      {"reals 2..3", &reals, 2, 3, true},       {"dates 2..3", &dates, 2, 3, true},
+      {"past the count", &longints, 2, 5, false}, {"below element 0", &longints, -1, 3, false},
+      {"first after last", &longints, 3, 2, false}, {"a text array", &texts, 2, 3, false},
+      {"no block", &unblocked, 2, 3, false},
+  };
+  for (const auto& c : cases) {
+    const PA_Variable& a = *c.array;
+    const std::string before = a.u.array.elements != nullptr ? Block(a) : std::string();
+    const ElementRun run(a, c.first, c.last);
+    for (int32_t i = 1; i <= 4; ++i) {
+      const bool inside = c.reaches && i >= 2 && i <= 3;
+      int16_t day = -1, month = -1, year = -1;
+      run.GetDate(i, &day, &month, &year);
+      const double read = run.GetInteger(i) + run.GetLongint(i) + run.GetReal(i) + day + month + year;
+      const double expected = a.kind == kindArrayDate ? 3 * i : i;
+      EXPECT_EQ(read, inside ? expected : 0.0) << c.label << ", element " << i;
+      run.SetInteger(i, -7);
+      run.SetLongint(i, -7);
+      run.SetReal(i, -7.5);
+      run.SetDate(i, 31, 12, 1999);
+    }
+    if (!c.reaches && a.u.array.elements != nullptr) {
+      EXPECT_EQ(Block(a), before) << c.label;
+    }
+  }
+  for (int32_t i : {2, 3}) {
+    EXPECT_EQ(host::ElementOf<int16_t>(integers, i), -7) << i;
+    EXPECT_EQ(host::ElementOf<int32_t>(longints, i), -7) << i;
+    EXPECT_EQ(host::ElementOf<double>(reals, i), -7.5) << i;
+    EXPECT_EQ(host::ElementOf<host::HostDate>(dates, i), (host::HostDate{31, 12, 1999})) << i;
+  }
+  for (int32_t i : {0, 1, 4}) {
+    EXPECT_EQ(host::ElementOf<int16_t>(integers, i), i) << i;
+    EXPECT_EQ(host::ElementOf<int32_t>(longints, i), i) << i;
+    EXPECT_EQ(host::ElementOf<double>(reals, i), i) << i;
+    EXPECT_EQ(host::ElementOf<host::HostDate>(dates, i),
+              (host::HostDate{static_cast<int16_t>(i), static_cast<int16_t>(i), static_cast<int16_t>(i)}))
+        << i;
+  }
+}
+
 TEST(BitTables, MasksSetAndClearOneBitEach) {
   for (int32_t j = 0; j < 8; ++j) {
     EXPECT_EQ(tabTrue[j], static_cast<uint8_t>(1u << j));
