@@ -13,9 +13,9 @@
 // Each side's processor time is reported too (*_cpu_us_row, ratio_cpu, ratio_lean_cpu): on a
 // loaded machine it moves less between runs than the time that passed.
 //
-// The plug-in side runs twice: in the emulated host, and in a lean host whose variable services
-// do the least a host can (lean_us_row, ratio_lean), so that the emulated host's own cost shows
-// apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
+// The plug-in side runs twice: in the emulated host, and in a lean host whose callback and
+// variable services do the least a host can (lean_us_row, ratio_lean), so that the emulated
+// host's own cost shows apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
 // host_calls_cmd in all, and var_, text_, handle_ and flag_calls_row by service.
 //
 //   zorvan_end_to_end                           every benchmark against the embedded SQLite data
@@ -451,6 +451,37 @@ class LeanVariables {
   Table table_;
 };
 
+// The lean host's callback: the selector's service called, and nothing checked or counted (the
+// emulated host's callback also serves its test controls and counts every call).
+class LeanCallback {
+ public:
+  // The services of the host as they stand now.
+  static void Take(const host::EmulatedHost& h) {
+    for (int32_t slot = 0; slot < kSlots; ++slot) services_[static_cast<std::size_t>(slot)] = h.ServiceFunctionOf(-slot);
+  }
+  static void Call(int32_t selector, HostCallBlock* block) {
+    if (block == nullptr) return;
+    if (selector > 0 || selector <= -kSlots) {
+      block->error = host::kHostError;
+      return;
+    }
+    const auto& [function, context] = services_[static_cast<std::size_t>(-selector)];
+    if (function == nullptr) {
+      block->error = host::kHostError;
+      return;
+    }
+    try {
+      function(context, *block);
+    } catch (...) {
+      block->error = host::kHostError;
+    }
+  }
+
+ private:
+  static constexpr int32_t kSlots = 1024;  // every selector the host answers lies above -1024
+  static inline std::array<std::pair<host::ServiceFunction, void*>, kSlots> services_{};
+};
+
 // Which host answers the plug-in's calls: the emulated host, or the same with lean variables.
 enum class HostMode { kEmulated, kLean };
 
@@ -459,10 +490,15 @@ class PluginSession {
  public:
   explicit PluginSession(HostMode mode = HostMode::kEmulated) {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
-    host_.Initialise(-1);
     host_.RecordCalls(false);
     host_.Handles().MoveOnEveryResize(false);
-    if (mode == HostMode::kLean) lean_ = std::make_unique<LeanVariables>(host_);
+    if (mode == HostMode::kLean) {
+      lean_ = std::make_unique<LeanVariables>(host_);
+      LeanCallback::Take(host_);
+      host_.Initialise(-1, &LeanCallback::Call);
+    } else {
+      host_.Initialise(-1);
+    }
     counter_ = std::make_unique<HostCallCounter>(host_);
     auto alloc = Call();
     alloc->AddLong(0);

@@ -137,9 +137,9 @@ void EmulatedHost::Unload() {
   entry_ = nullptr;
 }
 
-intptr_t EmulatedHost::Initialise(int32_t selector) {
+intptr_t EmulatedHost::Initialise(int32_t selector, HostCallback callback) {
   // The initialisation record: words 0 to 2 are the host's, word 3 the callback, word 4 the answer.
-  intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(&EmulatedHost::Callback), 0};
+  intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(callback), 0};
   int32_t result = kResultNotWritten;
   if (entry_ != nullptr) {
     const Side plugin(true);

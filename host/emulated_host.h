@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charset.h"
@@ -26,6 +27,7 @@ using ServiceHandler = std::function<void(HostCallBlock&)>;
 // reached, with no std::function between the callback and them.
 using ServiceFunction = void (*)(void* context, HostCallBlock& block);
 using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
+using HostCallback = void (*)(int32_t selector, HostCallBlock* block);
 
 // What the result slot holds before a command runs: a command that writes no result leaves it.
 constexpr int32_t kResultNotWritten = static_cast<int32_t>(0x5EC0DE5E);
@@ -55,8 +57,10 @@ class EmulatedHost {
   // For unit tests that link the plug-in's objects: call this entry instead of a loaded module.
   void UseEntryPoint(EntryPoint entry) { entry_ = entry; }
 
-  // Sends an initialisation selector (-1 or -200); returns the word the plug-in answered with.
-  intptr_t Initialise(int32_t selector = -1);
+  // Sends an initialisation selector (-1 or -200) with the callback entry the plug-in is to call:
+  // the host's own, or (for a benchmark's lean host) one that calls the services alone. Returns
+  // the word the plug-in answered with.
+  intptr_t Initialise(int32_t selector = -1, HostCallback callback = &EmulatedHost::Callback);
   // Calls the entry point with a parameter list; returns the result slot afterwards.
   int32_t Invoke(int32_t selector, void** parameters);
   // The same from a thread other than the one that runs the host's commands, while a command may
@@ -75,6 +79,12 @@ class EmulatedHost {
   }
   // The service that answers a selector now (empty for none), for tests that wrap it.
   ServiceHandler Service(int32_t selector) const;
+  // The same as its plain function and object (a null function for none), for another callback.
+  std::pair<ServiceFunction, void*> ServiceFunctionOf(int32_t selector) const {
+    const ServiceSlot* slot = Slot(selector);
+    if (slot == nullptr) return {nullptr, nullptr};
+    return {slot->function, slot->context};
+  }
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }

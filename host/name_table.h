@@ -73,7 +73,7 @@ class NameTable {
     std::size_t hole = Probe(key, Hash(key));
     if (!slots_[hole].used) return false;
     // Each later entry of the run moves into the hole unless its home lies between them.
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = mask_;
     for (std::size_t next = (hole + 1) & mask; slots_[next].used; next = (next + 1) & mask) {
       const std::size_t home = slots_[next].hash & mask;
       if (((next - home) & mask) >= ((next - hole) & mask)) {
@@ -102,6 +102,7 @@ class NameTable {
 
   void Clear() {
     slots_.clear();
+    mask_ = 0;
     count_ = 0;
   }
   std::size_t Size() const { return count_; }
@@ -139,24 +140,24 @@ class NameTable {
   }
   // The slot holding the name, or the empty one where it would go.
   std::size_t Probe(const Key& key, uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].used && !(slots_[at].hash == hash && Same(slots_[at], key))) at = (at + 1) & mask;
+    std::size_t at = hash & mask_;
+    while (slots_[at].used && !(slots_[at].hash == hash && Same(slots_[at], key))) at = (at + 1) & mask_;
     return at;
   }
   void Grow() {
     std::vector<Entry> old(slots_.empty() ? 16 : slots_.size() * 2);
     old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
+    mask_ = slots_.size() - 1;
     for (Entry& entry : old) {
       if (!entry.used) continue;
-      std::size_t at = entry.hash & mask;
-      while (slots_[at].used) at = (at + 1) & mask;
+      std::size_t at = entry.hash & mask_;
+      while (slots_[at].used) at = (at + 1) & mask_;
       slots_[at] = std::move(entry);
     }
   }
 
   std::vector<Entry> slots_;
+  std::size_t mask_ = 0;  // the slots' count less one, a power of two less one
   std::size_t count_ = 0;
 };
 
