@@ -26,11 +26,6 @@ void* CommandCall::AddHeapArea(std::size_t size) {
   return area;
 }
 
-int CommandCall::AddLong(int32_t value) {
-  std::memcpy(AddArea(sizeof value), &value, sizeof value);
-  return static_cast<int>(count_);
-}
-
 int CommandCall::AddString(const std::string& utf8) {
   EmulatedHost::WriteHostString(utf8, static_cast<uint8_t*>(AddArea(256)));
   return static_cast<int>(count_);

@@ -23,7 +23,10 @@ class CommandCall {
   CommandCall& operator=(const CommandCall&) = delete;
 
   // Each returns the new parameter's number.
-  int AddLong(int32_t value);
+  int AddLong(int32_t value) {
+    std::memcpy(AddArea(sizeof value), &value, sizeof value);
+    return static_cast<int>(count_);
+  }
   int AddString(const std::string& utf8);
   int AddText(const std::string& utf8);
   // A text record holding no handle, as for an output text.
