@@ -13,9 +13,9 @@
 // Each side's processor time is reported too (*_cpu_us_row, ratio_cpu, ratio_lean_cpu): on a
 // loaded machine it moves less between runs than the time that passed.
 //
-// The plug-in side runs twice: in the emulated host, and in a lean host whose variable services
-// do the least a host can (lean_us_row, ratio_lean), so that the emulated host's own cost shows
-// apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
+// The plug-in side runs twice: in the emulated host, and in a lean host whose callback and
+// variable services do the least a host can (lean_us_row, ratio_lean), so that the emulated
+// host's own cost shows apart from the plug-in's. Its host calls are counted while timed: host_calls_row and
 // host_calls_cmd in all, and var_, text_, handle_ and flag_calls_row by service.
 //
 //   zorvan_end_to_end                           every benchmark against the embedded SQLite data
@@ -51,9 +51,11 @@
 #include "command_call.h"
 #include "command_numbers.h"
 #include "emulated_host.h"
+#include "name_table.h"
 #include "odbc_sandbox.h"
 #include "pointers.h"
 #include "server_sources.h"
+#include "value_bytes.h"
 #include "value_release.h"
 #include "values.h"
 #include "variable_store.h"
@@ -397,73 +399,87 @@ class HostCallCounter {
 };
 
 // The lean host's variables: the least work a host can do to read and write a variable by name
-// (a short list searched by the name's bytes, the record copied, a replaced value's handles
-// released), in place of the emulated host's store, which keys its table by strings and checks
-// every text it is given. The lean host also hands the plug-in the same parameter list for every
-// command of a timed loop (PluginSession::Prepared); the rest of the host stays the emulated one.
-// Timing the plug-in with both hosts separates what the emulated host costs from what the
+// (the name's bytes looked up in a flat hashed table, the record copied, a replaced value's handles
+// released), in place of the emulated host's store, which also keeps the last name for tests and
+// checks every text it is given. The lean host also hands the plug-in the same parameter list for
+// every command of a timed loop (PluginSession::Prepared); the rest of the host stays the emulated
+// one. Timing the plug-in with both hosts separates what the emulated host costs from what the
 // plug-in costs.
 class LeanVariables {
  public:
   explicit LeanVariables(host::EmulatedHost& h) : handles_(h.Handles()) {
-    h.Register(kSelReadVariable, [this](HostCallBlock& b) { Read(b); });
-    h.Register(kSelWriteVariable, [this](HostCallBlock& b) { Write(b); });
+    h.Register<&LeanVariables::Read>(kSelReadVariable, this);
+    h.Register<&LeanVariables::Write>(kSelWriteVariable, this);
   }
   ~LeanVariables() {
-    for (Entry& entry : entries_) host::ReleaseValue(handles_, entry.value);
+    table_.ForEach([this](const std::string&, PA_Variable& value) { host::ReleaseValue(handles_, value); });
   }
   LeanVariables(const LeanVariables&) = delete;
   LeanVariables& operator=(const LeanVariables&) = delete;
 
   // Names in ASCII, the same bytes in the host's characters.
-  void Set(const std::string& name, const PA_Variable& value) {
-    uint8_t key[kNameBytes] = {0};
-    key[0] = static_cast<uint8_t>(std::min<std::size_t>(name.size(), kNameBytes - 1));
-    std::memcpy(key + 1, name.data(), key[0]);
-    Store(key, value);
-  }
+  void Set(const std::string& name, const PA_Variable& value) { Store(Table::Of(name.data(), name.size()), value); }
   PA_Variable Get(const std::string& name) const {
-    for (const Entry& entry : entries_)
-      if (entry.name[0] == name.size() && std::memcmp(entry.name + 1, name.data(), name.size()) == 0)
-        return entry.value;
-    return host::UndefinedValue();
+    const PA_Variable* value = table_.Find(name);
+    return value != nullptr ? *value : host::UndefinedValue();
   }
 
  private:
-  static constexpr std::size_t kNameBytes = 32;
-  struct Entry {
-    uint8_t name[kNameBytes];
-    PA_Variable value;
-  };
-  Entry* Find(const uint8_t* name) {
-    if (name[0] >= kNameBytes) return nullptr;
-    for (Entry& entry : entries_)
-      if (std::memcmp(entry.name, name, name[0] + 1u) == 0) return &entry;
-    return nullptr;
-  }
-  void Store(const uint8_t* name, const PA_Variable& value) {
-    if (Entry* entry = Find(name)) {
-      host::ReleaseReplaced(handles_, entry->value, value);
-      entry->value = value;
+  using Table = host::NameTable<PA_Variable>;
+  void Store(const Table::Key& name, const PA_Variable& value) {
+    if (PA_Variable* old = table_.Find(name)) {
+      host::ReleaseReplaced(handles_, *old, value);
+      host::CopyValue(*old, value);
       return;
     }
-    Entry entry{};
-    std::memcpy(entry.name, name, std::min<std::size_t>(name[0] + 1u, kNameBytes));
-    entry.value = value;
-    entries_.push_back(entry);
+    host::CopyValue(table_.Insert(name), value);
   }
   void Read(HostCallBlock& b) {
     auto* out = reinterpret_cast<PA_Variable*>(b.handle);
-    const Entry* entry = Find(b.name);
-    *out = entry != nullptr ? entry->value : host::UndefinedValue();
+    const PA_Variable* value = table_.Find(Table::OfHostString(b.name));
+    if (value != nullptr)
+      host::CopyValue(*out, *value);
+    else
+      *out = host::UndefinedValue();
     b.error = 0;
   }
   void Write(HostCallBlock& b) {
-    Store(b.name, *reinterpret_cast<const PA_Variable*>(b.handle));
+    Store(Table::OfHostString(b.name), *reinterpret_cast<const PA_Variable*>(b.handle));
     b.error = 0;
   }
   host::HandleStore& handles_;
-  std::vector<Entry> entries_;
+  Table table_;
+};
+
+// The lean host's callback: the selector's service called, and nothing checked or counted (the
+// emulated host's callback also serves its test controls and counts every call).
+class LeanCallback {
+ public:
+  // The services of the host as they stand now.
+  static void Take(const host::EmulatedHost& h) {
+    for (int32_t slot = 0; slot < kSlots; ++slot) services_[static_cast<std::size_t>(slot)] = h.ServiceFunctionOf(-slot);
+  }
+  static void Call(int32_t selector, HostCallBlock* block) {
+    if (block == nullptr) return;
+    if (selector > 0 || selector <= -kSlots) {
+      block->error = host::kHostError;
+      return;
+    }
+    const auto& [function, context] = services_[static_cast<std::size_t>(-selector)];
+    if (function == nullptr) {
+      block->error = host::kHostError;
+      return;
+    }
+    try {
+      function(context, *block);
+    } catch (...) {
+      block->error = host::kHostError;
+    }
+  }
+
+ private:
+  static constexpr int32_t kSlots = 1024;  // every selector the host answers lies above -1024
+  static inline std::array<std::pair<host::ServiceFunction, void*>, kSlots> services_{};
 };
 
 // Which host answers the plug-in's calls: the emulated host, or the same with lean variables.
@@ -474,10 +490,15 @@ class PluginSession {
  public:
   explicit PluginSession(HostMode mode = HostMode::kEmulated) {
     if (!host_.Load(ZORVAN_MODULE_PATH)) throw std::runtime_error("cannot load " + host_.LoadError());
-    host_.Initialise(-1);
     host_.RecordCalls(false);
     host_.Handles().MoveOnEveryResize(false);
-    if (mode == HostMode::kLean) lean_ = std::make_unique<LeanVariables>(host_);
+    if (mode == HostMode::kLean) {
+      lean_ = std::make_unique<LeanVariables>(host_);
+      LeanCallback::Take(host_);
+      host_.Initialise(-1, &LeanCallback::Call);
+    } else {
+      host_.Initialise(-1);
+    }
     counter_ = std::make_unique<HostCallCounter>(host_);
     auto alloc = Call();
     alloc->AddLong(0);
@@ -546,7 +567,7 @@ class PluginSession {
   // The commands of the timed loops: the parameter list built for each command on the stack, as
   // a host does (the lean host hands over one made before).
   int32_t OnStatement(int32_t selector, int32_t stmt) {
-    if (lean_) return Prepared(selector, stmt, 0, "").Run(selector);
+    if (lean_) return Prepared(selector, stmt, 0, nullptr).Run(selector);
     ++commands_;
     host::CommandCall call(host_);
     call.AddLong(stmt);
@@ -587,9 +608,9 @@ class PluginSession {
     call->AddRaw(indicator.Entry());
     CheckPlugin(call->Run(host::kODBC_SQLBindParameter), "ODBC_SQLBindParameter");
   }
-  // `pointer` points at `variable`: made once, as a host's code holds the pointer it passes.
-  int32_t GetData(int32_t stmt, int32_t column, const PointerBlock& pointer, const std::string& variable) {
-    if (lean_) return Prepared(host::kODBC_SQLGetData, stmt, column, variable).Run(host::kODBC_SQLGetData);
+  // `pointer` points at the variable: made once, as a host's code holds the pointer it passes.
+  int32_t GetData(int32_t stmt, int32_t column, const PointerBlock& pointer) {
+    if (lean_) return Prepared(host::kODBC_SQLGetData, stmt, column, &pointer).Run(host::kODBC_SQLGetData);
     ++commands_;
     host::CommandCall call(host_);
     call.AddLong(stmt);
@@ -618,29 +639,34 @@ class PluginSession {
 
  private:
   // The lean host's calls of the timed loops: each parameter list made once and handed over again
-  // for every command, as a host may, rather than built and released per command.
+  // for every command, as a host may, rather than built and released per command. A loop runs its
+  // commands in the same order every time: the search starts after the last one found.
   struct PreparedCall {
     int32_t selector, stmt, column;
-    std::string variable;
+    const PointerBlock* variable;
     std::unique_ptr<host::PointerParameter> pointer;
     std::unique_ptr<host::CommandCall> call;
   };
-  host::CommandCall& Prepared(int32_t selector, int32_t stmt, int32_t column, const std::string& variable) {
+  host::CommandCall& Prepared(int32_t selector, int32_t stmt, int32_t column, const PointerBlock* variable) {
     ++commands_;
-    for (PreparedCall& prepared : prepared_)
+    for (std::size_t tried = 0; tried < prepared_.size(); ++tried) {
+      if (++next_ >= prepared_.size()) next_ = 0;
+      const PreparedCall& prepared = prepared_[next_];
       if (prepared.selector == selector && prepared.stmt == stmt && prepared.column == column &&
           prepared.variable == variable)
         return *prepared.call;
+    }
     PreparedCall prepared{selector, stmt, column, variable, nullptr,
                           std::make_unique<host::CommandCall>(host_)};
     prepared.call->AddLong(stmt);
     if (selector == host::kODBC_SQLGetData) {
       prepared.call->AddLong(column);
-      prepared.pointer = std::make_unique<host::PointerParameter>(host_, &Pointer(variable));
+      prepared.pointer = std::make_unique<host::PointerParameter>(host_, variable);
       prepared.call->AddRaw(prepared.pointer->Entry());
       prepared.call->AddLong(0);
     }
     prepared_.push_back(std::move(prepared));
+    next_ = prepared_.size() - 1;
     return *prepared_.back().call;
   }
 
@@ -653,6 +679,7 @@ class PluginSession {
   std::unique_ptr<LeanVariables> lean_;
   std::unique_ptr<HostCallCounter> counter_;
   std::vector<PreparedCall> prepared_;
+  std::size_t next_ = 0;  // the prepared call found last
   PointerBlock pointer_{};
   int32_t connection_ = 0;
   int64_t commands_ = 0;
@@ -741,7 +768,7 @@ Side PluginGetData(HostMode mode, int64_t rows) {
   session.Exec(stmt, Select(rows));
   while (session.OnStatement(host::kODBC_SQLFetch, stmt) != SQL_NO_DATA)
     for (int32_t column = 1; column <= 5; ++column)
-      session.GetData(stmt, column, pointers[column - 1], scalars[column - 1]);
+      session.GetData(stmt, column, pointers[column - 1]);
   return session.Stop(start);
 }
 

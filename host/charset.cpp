@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -88,6 +89,7 @@ class ByteTable {
       const std::string converted = Convert(std::string(1, static_cast<char>(byte)), to, from, &failed);
       lost_[byte] = failed != 0 || converted.size() != 1;
       table_[byte] = lost_[byte] ? '?' : converted[0];
+      if (byte < 0x80 && (lost_[byte] || table_[byte] != static_cast<char>(byte))) asciiKept_ = false;
     }
   }
   std::string Apply(const std::string& bytes, std::size_t* replaced = nullptr) const {
@@ -97,7 +99,13 @@ class ByteTable {
   }
   void ApplyInPlace(char* bytes, std::size_t count, std::size_t* replaced = nullptr) const {
     std::size_t lost = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    // Where the table keeps ASCII as it is, a run of it is passed over eight bytes at a time.
+    for (uint64_t word = 0; asciiKept_ && i + 8 <= count; i += 8) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
+    for (; i < count; ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
       lost += lost_[byte];
       bytes[i] = table_[byte];
@@ -109,6 +117,7 @@ class ByteTable {
  private:
   char table_[256];
   bool lost_[256];
+  bool asciiKept_ = true;
 };
 
 bool IsAscii(const std::string& bytes) {

@@ -1,7 +1,5 @@
 #include "command_call.h"
 
-#include <sanitizer/asan_interface.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -13,39 +11,19 @@ CommandCall::~CommandCall() {
   ASAN_UNPOISON_MEMORY_REGION(inlineAreas_, sizeof inlineAreas_);
 }
 
-int CommandCall::AddEntry(void* entry) {
-  if (count_ < kInlineEntries) {
-    inlineEntries_[count_] = entry;
-  } else {
-    if (moreEntries_.empty()) moreEntries_.assign(inlineEntries_, inlineEntries_ + count_);
-    moreEntries_.push_back(entry);
-    entries_ = moreEntries_.data();
-  }
+int CommandCall::AddEntryBeyond(void* entry) {
+  if (moreEntries_.empty()) moreEntries_.assign(inlineEntries_, inlineEntries_ + count_);
+  moreEntries_.push_back(entry);
+  entries_ = moreEntries_.data();
   return static_cast<int>(++count_);
 }
 
-// A zero-filled area of `size` bytes, which the next entry points at. The inline areas are
-// followed by a gap poisoned for AddressSanitizer, so that it sees a command read or write past
-// a parameter as it would past a block of its own.
-void* CommandCall::AddArea(std::size_t size) {
-  const std::size_t taken = (size + kGap + 15) / 16 * 16;
-  unsigned char* area = nullptr;
-  if (taken <= kInlineBytes - inlineUsed_) {
-    area = inlineAreas_ + inlineUsed_;
-    inlineUsed_ += taken;
-    std::memset(area, 0, size);
-    ASAN_POISON_MEMORY_REGION(area + size, taken - size);
-  } else {
-    areas_.emplace_back(new unsigned char[size]());
-    area = areas_.back().get();
-  }
+// Past the inline bytes, an area of its own in the heap.
+void* CommandCall::AddHeapArea(std::size_t size) {
+  areas_.emplace_back(new unsigned char[size]());
+  void* area = areas_.back().get();
   AddEntry(area);
   return area;
-}
-
-int CommandCall::AddLong(int32_t value) {
-  std::memcpy(AddArea(sizeof value), &value, sizeof value);
-  return static_cast<int>(count_);
 }
 
 int CommandCall::AddString(const std::string& utf8) {

@@ -2,7 +2,10 @@
 // parameters back. Parameters are numbered from 1, as the plug-in numbers them.
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +23,10 @@ class CommandCall {
   CommandCall& operator=(const CommandCall&) = delete;
 
   // Each returns the new parameter's number.
-  int AddLong(int32_t value);
+  int AddLong(int32_t value) {
+    std::memcpy(AddArea(sizeof value), &value, sizeof value);
+    return static_cast<int>(count_);
+  }
   int AddString(const std::string& utf8);
   int AddText(const std::string& utf8);
   // A text record holding no handle, as for an output text.
@@ -44,8 +50,26 @@ class CommandCall {
   void** Parameters() { return entries_; }
 
  private:
-  void* AddArea(std::size_t size);
-  int AddEntry(void* entry);
+  // A zero-filled area of `size` bytes, which the next entry points at. The inline areas are
+  // followed by a gap poisoned for AddressSanitizer, so that it sees a command read or write past
+  // a parameter as it would past a block of its own.
+  void* AddArea(std::size_t size) {
+    const std::size_t taken = (size + kGap + 15) / 16 * 16;
+    if (taken > kInlineBytes - inlineUsed_) return AddHeapArea(size);
+    unsigned char* area = inlineAreas_ + inlineUsed_;
+    inlineUsed_ += taken;
+    std::memset(area, 0, size);
+    ASAN_POISON_MEMORY_REGION(area + size, taken - size);
+    AddEntry(area);
+    return area;
+  }
+  void* AddHeapArea(std::size_t size);
+  int AddEntry(void* entry) {
+    if (count_ >= kInlineEntries) return AddEntryBeyond(entry);
+    inlineEntries_[count_] = entry;
+    return static_cast<int>(++count_);
+  }
+  int AddEntryBeyond(void* entry);
 
   // A host lays a command's parameters out on its own stack: those of every command fit here, so
   // that building one allocates nothing; a longer list goes on in the heap.

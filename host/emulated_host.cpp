@@ -72,25 +72,39 @@ EmulatedHost& EmulatedHost::Current() {
   return *gCurrent;
 }
 
+inline void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
+  ++totalCalls_;
+  if (recordCalls_) calls_.push_back(selector);
+  const ServiceSlot* service = Slot(selector);
+  if (service != nullptr) ++callsOf_[static_cast<std::size_t>(-selector)];
+  if (service == nullptr || service->function == nullptr) {
+    unknown_.push_back(selector);
+    block.error = kHostError;
+    return;
+  }
+  service->function(service->context, block);
+}
+
 void EmulatedHost::Callback(int32_t selector, HostCallBlock* block) {
-  if (gCurrent == nullptr || block == nullptr) return;
+  EmulatedHost* const current = gCurrent;
+  if (current == nullptr || block == nullptr) return;
   if (tAnotherThread) {
-    ++gCurrent->callbacksFromAnotherThread_;
+    ++current->callbacksFromAnotherThread_;
     block->error = kHostError;
     return;
   }
   const Side host(false);
-  if (gCurrent->handles_.MovesOnEveryCall()) gCurrent->handles_.MoveUnlocked();
-  gCurrent->refuseCurrent_ = false;
-  if (IsMemoryRequest(selector, *block)) gCurrent->TakeMemoryRequest();
-  if (gCurrent->passExceptions_) return gCurrent->Dispatch(selector, *block);
+  if (current->handles_.MovesOnEveryCall()) current->handles_.MoveUnlocked();
+  current->refuseCurrent_ = false;
+  if (IsMemoryRequest(selector, *block)) current->TakeMemoryRequest();
+  if (current->passExceptions_) return current->Dispatch(selector, *block);
   try {
-    gCurrent->Dispatch(selector, *block);
+    current->Dispatch(selector, *block);
   } catch (const std::exception& e) {
-    gCurrent->serviceFailures_.push_back("selector " + std::to_string(selector) + ": " + e.what());
+    current->serviceFailures_.push_back("selector " + std::to_string(selector) + ": " + e.what());
     block->error = kHostError;
   } catch (...) {
-    gCurrent->serviceFailures_.push_back("selector " + std::to_string(selector) + ": unknown exception");
+    current->serviceFailures_.push_back("selector " + std::to_string(selector) + ": unknown exception");
     block->error = kHostError;
   }
 }
@@ -123,9 +137,9 @@ void EmulatedHost::Unload() {
   entry_ = nullptr;
 }
 
-intptr_t EmulatedHost::Initialise(int32_t selector) {
+intptr_t EmulatedHost::Initialise(int32_t selector, HostCallback callback) {
   // The initialisation record: words 0 to 2 are the host's, word 3 the callback, word 4 the answer.
-  intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(&EmulatedHost::Callback), 0};
+  intptr_t record[5] = {0, 0, 0, reinterpret_cast<intptr_t>(callback), 0};
   int32_t result = kResultNotWritten;
   if (entry_ != nullptr) {
     const Side plugin(true);
@@ -186,12 +200,6 @@ void EmulatedHost::TakeMemoryRequest() {
   if (refuseCurrent_) ++refusedRequests_;
 }
 
-bool EmulatedHost::IsMemoryRequest(int32_t selector, const HostCallBlock& block) {
-  if (selector == kSelHandle) return block.param1 == kHandleNew || block.param1 == kHandleSetSize;
-  return selector == kSelText && block.param2 == 0 &&
-         (block.param1 == kTextFromAnsi || block.param1 == kTextCopyIn);
-}
-
 void EmulatedHost::Reset() {
   ThrowAtMemoryRequest(0, false);
   variables_->Clear();
@@ -207,22 +215,31 @@ void EmulatedHost::Reset() {
   passExceptions_ = false;
 }
 
+void EmulatedHost::CallHandler(void* handler, HostCallBlock& block) {
+  (*static_cast<ServiceHandler*>(handler))(block);
+}
+
 void EmulatedHost::Register(int32_t selector, ServiceHandler handler) {
-  if (ServiceHandler* slot = Slot(selector)) *slot = std::move(handler);
+  ServiceSlot* slot = Slot(selector);
+  if (slot == nullptr) return;
+  slot->handler = std::move(handler);
+  slot->function = slot->handler ? &CallHandler : nullptr;
+  slot->context = &slot->handler;
+}
+
+void EmulatedHost::Register(int32_t selector, ServiceFunction function, void* context) {
+  ServiceSlot* slot = Slot(selector);
+  if (slot == nullptr) return;
+  slot->handler = nullptr;
+  slot->function = function;
+  slot->context = context;
 }
 
 ServiceHandler EmulatedHost::Service(int32_t selector) const {
-  const ServiceHandler* slot = Slot(selector);
-  return slot != nullptr ? *slot : ServiceHandler();
-}
-
-ServiceHandler* EmulatedHost::Slot(int32_t selector) {
-  if (selector > 0 || selector <= -kServiceSlots) return nullptr;
-  return &services_[static_cast<std::size_t>(-selector)];
-}
-
-const ServiceHandler* EmulatedHost::Slot(int32_t selector) const {
-  return const_cast<EmulatedHost*>(this)->Slot(selector);
+  const ServiceSlot* slot = Slot(selector);
+  if (slot == nullptr || slot->function == nullptr) return ServiceHandler();
+  if (slot->function == &CallHandler) return slot->handler;
+  return [function = slot->function, context = slot->context](HostCallBlock& b) { function(context, b); };
 }
 
 std::size_t EmulatedHost::CallsOf(int32_t selector) const {
@@ -230,23 +247,10 @@ std::size_t EmulatedHost::CallsOf(int32_t selector) const {
   return callsOf_[static_cast<std::size_t>(-selector)];
 }
 
-void EmulatedHost::Dispatch(int32_t selector, HostCallBlock& block) {
-  ++totalCalls_;
-  if (recordCalls_) calls_.push_back(selector);
-  const ServiceHandler* service = Slot(selector);
-  if (service != nullptr) ++callsOf_[static_cast<std::size_t>(-selector)];
-  if (service == nullptr || !*service) {
-    unknown_.push_back(selector);
-    block.error = kHostError;
-    return;
-  }
-  (*service)(block);
-}
-
 void EmulatedHost::RegisterCoreServices() {
-  Register(kSelHandle, [this](HostCallBlock& b) { HandleService(b); });
-  Register(kSelText, [this](HostCallBlock& b) { TextService(b); });
-  Register(kSelAlert, [this](HostCallBlock& b) { AlertService(b); });
+  Register<&EmulatedHost::HandleService>(kSelHandle, this);
+  Register<&EmulatedHost::TextService>(kSelText, this);
+  Register<&EmulatedHost::AlertService>(kSelAlert, this);
 }
 
 void EmulatedHost::HandleService(HostCallBlock& b) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charset.h"
@@ -22,7 +23,11 @@ class TableStore;
 class MethodRegistry;
 
 using ServiceHandler = std::function<void(HostCallBlock&)>;
+// A service as a plain function and the object it serves for: how the host's own services are
+// reached, with no std::function between the callback and them.
+using ServiceFunction = void (*)(void* context, HostCallBlock& block);
 using EntryPoint = void (*)(int32_t selector, void* parameters, void* data, void* result);
+using HostCallback = void (*)(int32_t selector, HostCallBlock* block);
 
 // What the result slot holds before a command runs: a command that writes no result leaves it.
 constexpr int32_t kResultNotWritten = static_cast<int32_t>(0x5EC0DE5E);
@@ -52,8 +57,10 @@ class EmulatedHost {
   // For unit tests that link the plug-in's objects: call this entry instead of a loaded module.
   void UseEntryPoint(EntryPoint entry) { entry_ = entry; }
 
-  // Sends an initialisation selector (-1 or -200); returns the word the plug-in answered with.
-  intptr_t Initialise(int32_t selector = -1);
+  // Sends an initialisation selector (-1 or -200) with the callback entry the plug-in is to call:
+  // the host's own, or (for a benchmark's lean host) one that calls the services alone. Returns
+  // the word the plug-in answered with.
+  intptr_t Initialise(int32_t selector = -1, HostCallback callback = &EmulatedHost::Callback);
   // Calls the entry point with a parameter list; returns the result slot afterwards.
   int32_t Invoke(int32_t selector, void** parameters);
   // The same from a thread other than the one that runs the host's commands, while a command may
@@ -64,8 +71,20 @@ class EmulatedHost {
   std::size_t CallbacksFromAnotherThread() const { return callbacksFromAnotherThread_.load(); }
 
   void Register(int32_t selector, ServiceHandler handler);
+  void Register(int32_t selector, ServiceFunction function, void* context);
+  // An object's member function as the service: Register<&Store::Read>(selector, this).
+  template <auto Serve, typename T>
+  void Register(int32_t selector, T* object) {
+    Register(selector, [](void* o, HostCallBlock& b) { (static_cast<T*>(o)->*Serve)(b); }, object);
+  }
   // The service that answers a selector now (empty for none), for tests that wrap it.
   ServiceHandler Service(int32_t selector) const;
+  // The same as its plain function and object (a null function for none), for another callback.
+  std::pair<ServiceFunction, void*> ServiceFunctionOf(int32_t selector) const {
+    const ServiceSlot* slot = Slot(selector);
+    if (slot == nullptr) return {nullptr, nullptr};
+    return {slot->function, slot->context};
+  }
 
   HandleStore& Handles() { return handles_; }
   VariableStore& Variables() { return *variables_; }
@@ -146,7 +165,11 @@ class EmulatedHost {
   // at.
   void TakeMemoryRequest();
   // A new block, a resize or a new text.
-  static bool IsMemoryRequest(int32_t selector, const HostCallBlock& block);
+  static bool IsMemoryRequest(int32_t selector, const HostCallBlock& block) {
+    if (selector == kSelHandle) return block.param1 == kHandleNew || block.param1 == kHandleSetSize;
+    return selector == kSelText && block.param2 == 0 &&
+           (block.param1 == kTextFromAnsi || block.param1 == kTextCopyIn);
+  }
 
   Charsets charsets_;
   HandleStore handles_;
@@ -156,9 +179,18 @@ class EmulatedHost {
   std::unique_ptr<MethodRegistry> methods_;
   // Every selector the host answers is a small negative number: its service sits at -selector.
   static constexpr int32_t kServiceSlots = 1024;
-  ServiceHandler* Slot(int32_t selector);
-  const ServiceHandler* Slot(int32_t selector) const;
-  std::vector<ServiceHandler> services_ = std::vector<ServiceHandler>(kServiceSlots);
+  struct ServiceSlot {
+    ServiceFunction function = nullptr;  // null: no service
+    void* context = nullptr;
+    ServiceHandler handler;  // a service given as a std::function (tests wrap services so)
+  };
+  static void CallHandler(void* handler, HostCallBlock& block);
+  ServiceSlot* Slot(int32_t selector) {
+    if (selector > 0 || selector <= -kServiceSlots) return nullptr;
+    return &services_[static_cast<std::size_t>(-selector)];
+  }
+  const ServiceSlot* Slot(int32_t selector) const { return const_cast<EmulatedHost*>(this)->Slot(selector); }
+  std::vector<ServiceSlot> services_ = std::vector<ServiceSlot>(kServiceSlots);
   std::vector<std::size_t> callsOf_ = std::vector<std::size_t>(kServiceSlots);
   std::vector<std::string> alerts_;
   std::atomic<std::size_t> callbacksFromAnotherThread_{0};

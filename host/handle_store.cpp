@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace host {
 namespace {
@@ -113,33 +114,21 @@ char* Regrow(char* block, std::size_t oldSize, std::size_t& mapped, std::size_t 
 
 }  // namespace
 
-// How many released records wait before one is used again, and the size of the first slab.
+// How many released records wait before one is used again, the records made usable first, and
+// the most a host holds at once (the range reserved for them: 2 GiB of addresses, no memory).
 constexpr std::size_t kQuarantine = 4096;
-constexpr std::size_t kFirstSlab = 4096;
+constexpr std::size_t kFirstRecords = 4096;
+constexpr std::size_t kMaxRecords = std::size_t{1} << 26;
 
 HandleStore::~HandleStore() {
   ForEachLive([](Record& record) { Release(record.block, record.mapped); });
+  if (records_ != nullptr) munmap(records_, kMaxRecords * sizeof(Record));
 }
 
 template <typename Visit>
 void HandleStore::ForEachLive(Visit visit) const {
-  for (const auto& entry : slabs_)
-    for (std::size_t i = 0; i < entry.second.used; ++i)
-      if (entry.second.records[i].live) visit(entry.second.records[i]);
-}
-
-HandleStore::Record* HandleStore::RecordOf(PA_Handle handle) const {
-  if (handle == nullptr || slabs_.empty()) return nullptr;
-  const auto* address = reinterpret_cast<const char*>(handle);
-  auto it = slabs_.upper_bound(address);
-  if (it == slabs_.begin()) return nullptr;
-  --it;
-  const Slab& slab = it->second;
-  // As numbers: a handle from elsewhere is no pointer into the slab to subtract from.
-  const auto offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(it->first);
-  if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= slab.used) return nullptr;
-  Record& record = slab.records[offset / sizeof(Record)];
-  return record.live ? &record : nullptr;
+  for (std::size_t i = 0; i < used_; ++i)
+    if (records_[i].live) visit(records_[i]);
 }
 
 HandleStore::Record* HandleStore::Find(PA_Handle handle) {
@@ -154,14 +143,22 @@ HandleStore::Record* HandleStore::FreeRecord() {
     released_.pop_front();
     return record;
   }
-  if (filling_ == nullptr || filling_->used == filling_->count) {
-    Slab slab;
-    slab.count = filling_ == nullptr ? kFirstSlab : filling_->count * 2;
-    slab.records = std::make_unique<Record[]>(slab.count);
-    const char* start = reinterpret_cast<const char*>(slab.records.get());
-    filling_ = &slabs_.emplace(start, std::move(slab)).first->second;
+  if (used_ == committed_) {
+    if (records_ == nullptr) {
+      void* range = mmap(nullptr, kMaxRecords * sizeof(Record), PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (range == MAP_FAILED) return nullptr;
+      records_ = static_cast<Record*>(range);
+    }
+    const std::size_t wanted = committed_ == 0 ? kFirstRecords : committed_ * 2;
+    if (wanted > kMaxRecords) return nullptr;
+    // Fresh pages are zeros: each record then holds its defaults (no block, not live).
+    if (mprotect(records_ + committed_, (wanted - committed_) * sizeof(Record), PROT_READ | PROT_WRITE) != 0)
+      return nullptr;
+    for (std::size_t i = committed_; i < wanted; ++i) new (records_ + i) Record();
+    committed_ = wanted;
   }
-  return &filling_->records[filling_->used++];
+  return &records_[used_++];
 }
 
 PA_Handle HandleStore::New(int32_t size) {
@@ -170,6 +167,10 @@ PA_Handle HandleStore::New(int32_t size) {
   char* block = Allocate(static_cast<std::size_t>(size), mapped);
   if (block == nullptr) return nullptr;
   Record* record = FreeRecord();
+  if (record == nullptr) {
+    Release(block, mapped);
+    return nullptr;
+  }
   *record = Record{block, mapped, static_cast<std::size_t>(size), 0, true};
   ++live_;
   return &record->block;

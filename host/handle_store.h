@@ -4,16 +4,15 @@
 // Large blocks (an array that grows at every fetch) live in mappings of their own and move by
 // remapping their pages rather than copying their bytes, so that growing one stays cheap; their
 // old address is unmapped, and a stale use of it faults in every build.
-// A handle is the first member of a record in a slab: the store finds a handle's size and locks
-// from the handle itself, and knows a handle it never made (or released) by the slab it lies in
-// and the record's own flag. Released records wait in a queue before they are used again, so that
+// A handle is the first member of a record in one reserved range of addresses: the store finds a
+// handle's record by subtraction alone, and knows a handle it never made (or released) by where it
+// lies and the record's own flag. Released records wait in a queue before they are used again, so that
 // a handle released and then used shows as stale instead of naming a newer block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,25 +83,28 @@ class HandleStore {
     int locks = 0;
     bool live = false;
   };
-  struct Slab {
-    std::unique_ptr<Record[]> records;
-    std::size_t count = 0;
-    std::size_t used = 0;  // records handed out at least once
-  };
   bool Allowed(int32_t size) const { return size >= 0 && (limit_ < 0 || size <= limit_); }
   // The live record of a handle, or null.
-  Record* RecordOf(PA_Handle handle) const;
+  Record* RecordOf(PA_Handle handle) const {
+    // As numbers: a handle from elsewhere is no pointer into the range to subtract from.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(handle) - reinterpret_cast<uintptr_t>(records_);
+    if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= used_) return nullptr;
+    Record* record = records_ + offset / sizeof(Record);
+    return record->live ? record : nullptr;
+  }
   // The live record of a request's handle, or null (a non-null handle then counts as stale).
   Record* Find(PA_Handle handle);
-  // A record to hold a new block: a released one once enough wait, else a fresh one.
+  // A record to hold a new block: a released one once enough wait, else a fresh one; null when the
+  // range is full or cannot be had.
   Record* FreeRecord();
   template <typename Visit>
   void ForEachLive(Visit visit) const;
 
-  // Slabs by start address; each is twice the size of the one before.
-  std::map<const char*, Slab> slabs_;
+  // The records' range: reserved whole at the first block, its pages made usable as it fills.
+  Record* records_ = nullptr;
+  std::size_t committed_ = 0;  // records usable now
+  std::size_t used_ = 0;       // records handed out at least once
   std::deque<Record*> released_;
-  Slab* filling_ = nullptr;
   std::size_t live_ = 0;
   int32_t limit_ = -1;
   bool refuseResizes_ = false;

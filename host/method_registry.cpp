@@ -12,8 +12,8 @@ constexpr std::size_t kRecordSize = sizeof(PA_Variable);
 }  // namespace
 
 MethodRegistry::MethodRegistry(EmulatedHost& host) : host_(host) {
-  host_.Register(kSelMethodID, [this](HostCallBlock& b) { MethodID(b); });
-  host_.Register(kSelExecuteMethod, [this](HostCallBlock& b) { Execute(b); });
+  host_.Register<&MethodRegistry::MethodID>(kSelMethodID, this);
+  host_.Register<&MethodRegistry::Execute>(kSelExecuteMethod, this);
 }
 
 int32_t MethodRegistry::Add(const std::string& name, Method method) {

@@ -64,6 +64,9 @@ PointerParameter::PointerParameter(EmulatedHost& host, const PointerBlock* point
   entry_ = &record_;
 }
 
-PointerParameter::~PointerParameter() { handles_.Dispose(block_); }
+PointerParameter::~PointerParameter() {
+  // An interpreted database's parameter holds no block: nothing to ask the store.
+  if (block_ != nullptr) handles_.Dispose(block_);
+}
 
 }  // namespace host

@@ -44,9 +44,9 @@ bool TakesHandle(int32_t kind) {
 }  // namespace
 
 TableStore::TableStore(EmulatedHost& host) : host_(host) {
-  host_.Register(kSelFieldProperties, [this](HostCallBlock& b) { Properties(b); });
-  host_.Register(kSelReadField, [this](HostCallBlock& b) { Read(b); });
-  host_.Register(kSelWriteField, [this](HostCallBlock& b) { Write(b); });
+  host_.Register<&TableStore::Properties>(kSelFieldProperties, this);
+  host_.Register<&TableStore::Read>(kSelReadField, this);
+  host_.Register<&TableStore::Write>(kSelWriteField, this);
 }
 
 TableStore::~TableStore() { Clear(); }

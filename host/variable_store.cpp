@@ -4,48 +4,62 @@
 #include <cstring>
 
 #include "charset.h"
+#include "value_bytes.h"
 #include "value_release.h"
 
 namespace host {
 namespace {
 
-// The name of the call into `name`, in place: at every variable call, so no string is made.
-void TakeName(const HostCallBlock& b, std::string& name) {
-  name.assign(reinterpret_cast<const char*>(b.name + 1), b.name[0]);
+// The name of the call into `name`, at every variable call: a short name in two fixed moves.
+void TakeName(const HostCallBlock& b, uint8_t (&name)[256]) {
+  if (b.name[0] < 32)
+    std::memcpy(name, b.name, 32);
+  else
+    std::memcpy(name, b.name, b.name[0] + 1u);
 }
 
 }  // namespace
 
 VariableStore::VariableStore(EmulatedHost& host) : host_(host) {
-  host_.Register(kSelReadVariable, [this](HostCallBlock& b) { Read(b, process_); });
-  host_.Register(kSelReadInterprocess, [this](HostCallBlock& b) { Read(b, interprocess_); });
-  host_.Register(kSelWriteVariable, [this](HostCallBlock& b) { Write(b, process_); });
-  host_.Register(kSelWriteInterprocess, [this](HostCallBlock& b) { Write(b, interprocess_); });
-  host_.Register(kSelClearVariable, [this](HostCallBlock& b) {
-    if (auto* address = reinterpret_cast<void*>(b.param1)) ClearValue(host_.Handles(), address);
-  });
-  host_.Register(kSelRunFlags, [this](HostCallBlock& b) {
-    const uint32_t flags = (otherFlags_ & ~kRunFlagCompiled) | (compiled_ ? kRunFlagCompiled : 0u);
-    // A 32-bit word in a pointer-sized field: sign-extended.
-    b.param1 = static_cast<intptr_t>(static_cast<int32_t>(flags));
-  });
+  host_.Register(kSelReadVariable, &Scoped<&VariableStore::Read, &VariableStore::process_>, this);
+  host_.Register(kSelReadInterprocess, &Scoped<&VariableStore::Read, &VariableStore::interprocess_>, this);
+  host_.Register(kSelWriteVariable, &Scoped<&VariableStore::Write, &VariableStore::process_>, this);
+  host_.Register(kSelWriteInterprocess, &Scoped<&VariableStore::Write, &VariableStore::interprocess_>, this);
+  host_.Register<&VariableStore::ClearVariable>(kSelClearVariable, this);
+  host_.Register<&VariableStore::RunFlags>(kSelRunFlags, this);
 }
 
 VariableStore::~VariableStore() { Clear(); }
 
+void VariableStore::ClearVariable(HostCallBlock& b) {
+  if (auto* address = reinterpret_cast<void*>(b.param1)) ClearValue(host_.Handles(), address);
+}
+
+void VariableStore::RunFlags(HostCallBlock& b) {
+  const uint32_t flags = (otherFlags_ & ~kRunFlagCompiled) | (compiled_ ? kRunFlagCompiled : 0u);
+  // A 32-bit word in a pointer-sized field: sign-extended.
+  b.param1 = static_cast<intptr_t>(static_cast<int32_t>(flags));
+}
+
 void VariableStore::Clear() {
   for (Table* table : {&process_, &interprocess_}) {
-    for (auto& entry : *table) ReleaseValue(host_.Handles(), entry.second);
-    table->clear();
+    table->ForEach([this](const std::string&, PA_Variable& value) { ReleaseValue(host_.Handles(), value); });
+    table->Clear();
   }
   compiled_ = false;
   otherFlags_ = 0;
-  lastName_.clear();
+  lastName_[0] = 0;
+}
+
+const std::string& VariableStore::LastName() const {
+  lastNameText_.assign(reinterpret_cast<const char*>(lastName_ + 1), lastName_[0]);
+  return lastNameText_;
 }
 
 std::vector<std::string> VariableStore::Names(bool interprocess) const {
   std::vector<std::string> names;
-  for (const auto& entry : TableFor(interprocess)) names.push_back(MacRomanToUtf8(entry.first));
+  TableFor(interprocess).ForEach(
+      [&](const std::string& name, const PA_Variable&) { names.push_back(MacRomanToUtf8(name)); });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -57,12 +71,12 @@ void VariableStore::Read(HostCallBlock& b, Table& table) {
     b.error = kHostError;
     return;
   }
-  auto it = table.find(lastName_);
-  if (it == table.end()) {
+  const Table::Key key = Table::OfHostString(b.name);
+  if (const PA_Variable* value = table.Find(key)) {
+    CopyValue(*out, *value);
+  } else {
     std::memset(out, 0, sizeof *out);
     out->kind = kindUndefined;
-  } else {
-    *out = it->second;
   }
   b.error = 0;
 }
@@ -84,12 +98,12 @@ void VariableStore::Write(HostCallBlock& b, Table& table) {
       return;
     }
   }
-  auto it = table.find(lastName_);
-  if (it != table.end()) {
-    ReleaseReplaced(host_.Handles(), it->second, *in);
-    it->second = *in;
+  const Table::Key key = Table::OfHostString(b.name);
+  if (PA_Variable* value = table.Find(key)) {
+    ReleaseReplaced(host_.Handles(), *value, *in);
+    CopyValue(*value, *in);
   } else {
-    table.emplace(lastName_, *in);
+    CopyValue(table.Insert(key), *in);
   }
   b.error = 0;
 }
@@ -97,30 +111,29 @@ void VariableStore::Write(HostCallBlock& b, Table& table) {
 void VariableStore::Set(const std::string& name, const PA_Variable& value, bool interprocess) {
   Table& table = TableFor(interprocess);
   const std::string key = Utf8ToHost(name);
-  auto it = table.find(key);
-  if (it != table.end()) ReleaseReplaced(host_.Handles(), it->second, value);
-  table[key] = value;
+  if (PA_Variable* old = table.Find(key)) ReleaseReplaced(host_.Handles(), *old, value);
+  table.Insert(key) = value;
 }
 
 PA_Variable VariableStore::Get(const std::string& name, bool interprocess) const {
   const Table& table = TableFor(interprocess);
-  auto it = table.find(Utf8ToHost(name));
-  if (it != table.end()) return it->second;
+  if (const PA_Variable* value = table.Find(Utf8ToHost(name))) return *value;
   PA_Variable undefined{};
   undefined.kind = kindUndefined;
   return undefined;
 }
 
 bool VariableStore::Has(const std::string& name, bool interprocess) const {
-  return TableFor(interprocess).count(Utf8ToHost(name)) != 0;
+  return TableFor(interprocess).Find(Utf8ToHost(name)) != nullptr;
 }
 
 void VariableStore::Remove(const std::string& name, bool interprocess) {
   Table& table = TableFor(interprocess);
-  auto it = table.find(Utf8ToHost(name));
-  if (it == table.end()) return;
-  ReleaseValue(host_.Handles(), it->second);
-  table.erase(it);
+  const std::string key = Utf8ToHost(name);
+  PA_Variable* value = table.Find(key);
+  if (value == nullptr) return;
+  ReleaseValue(host_.Handles(), *value);
+  table.Erase(key);
 }
 
 }  // namespace host

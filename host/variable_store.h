@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "emulated_host.h"
 #include "hostapi/records.h"
+#include "name_table.h"
 
 namespace host {
 
@@ -40,11 +40,19 @@ class VariableStore {
   void SetOtherRunFlags(uint32_t flags) { otherFlags_ = flags; }
 
   // Names as the plug-in last sent them to a read or write, in the host's bytes.
-  const std::string& LastName() const { return lastName_; }
+  const std::string& LastName() const;
 
  private:
-  using Table = std::unordered_map<std::string, PA_Variable>;
+  using Table = NameTable<PA_Variable>;
+  // A read or a write on one scope's table, as a service.
+  template <void (VariableStore::*Serve)(HostCallBlock&, Table&), Table VariableStore::*Scope>
+  static void Scoped(void* store, HostCallBlock& b) {
+    auto* self = static_cast<VariableStore*>(store);
+    (self->*Serve)(b, self->*Scope);
+  }
   void Read(HostCallBlock& b, Table& table);
+  void ClearVariable(HostCallBlock& b);
+  void RunFlags(HostCallBlock& b);
   void Write(HostCallBlock& b, Table& table);
   Table& TableFor(bool interprocess) { return interprocess ? interprocess_ : process_; }
   const Table& TableFor(bool interprocess) const { return interprocess ? interprocess_ : process_; }
@@ -54,7 +62,10 @@ class VariableStore {
   Table interprocess_;
   bool compiled_ = false;
   uint32_t otherFlags_ = 0;
-  std::string lastName_;
+  // The last name as its length byte and bytes: copied at every variable call, made a string
+  // only when asked for.
+  uint8_t lastName_[256] = {0};
+  mutable std::string lastNameText_;
 };
 
 }  // namespace host

@@ -187,6 +187,48 @@ TEST_F(VariableBridge, HostNamesTravelUnconverted) {
   }
 }
 
+// Names that share their first bytes, or their length's low byte, stay apart, and every name
+// stays found while others come and go and the store grows.
+TEST_F(VariableBridge, EveryNameStaysApartWhileOthersComeAndGo) {
+  const std::string seven = "abcdefg";
+  struct Case {
+    const char* label;
+    std::string name;
+  };
+  std::vector<Case> cases = {
+      {"one byte", "a"},
+      {"no byte", ""},
+      {"seven bytes", seven},
+      {"eight bytes", seven + "h"},
+      {"eight bytes, the last other", seven + "i"},
+      {"263 bytes: the low byte of seven's length", seven + std::string(256, 'z')},
+      {"255 bytes", std::string(255, 'y')},
+      {"255 bytes, the last other", std::string(254, 'y') + "x"},
+  };
+  for (int i = 0; i < 200; ++i) cases.push_back({"numbered", "v" + std::to_string(i)});
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    Store().Set(cases[i].name, host::LongintValue(static_cast<int32_t>(i)));
+  for (std::size_t i = 0; i < cases.size(); i += 3) Store().Remove(cases[i].name);
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    if (i % 3 == 0) {
+      EXPECT_FALSE(Store().Has(c.name)) << c.label << " " << i;
+    } else {
+      EXPECT_EQ(host::LongintOf(Store().Get(c.name)), static_cast<int32_t>(i)) << c.label << " " << i;
+    }
+    // The plug-in's reads find the same, by the bytes of a host call.
+    if (c.name.size() > 255) continue;
+    const std::vector<uint8_t> name = LengthPrefixed(c.name);
+    const PA_Variable v = PA_GetVariableByHostName(name.data(), false);
+    if (i % 3 == 0)
+      EXPECT_EQ(v.kind, kindUndefined) << c.label << " " << i;
+    else
+      EXPECT_EQ(PA_GetLongintVariable(v), static_cast<int32_t>(i)) << c.label << " " << i;
+  }
+  EXPECT_EQ(Store().Names().size(), cases.size() - (cases.size() + 2) / 3);
+}
+
 TEST_F(VariableBridge, UndeclaredVariableComesBackAsKindUndefined) {
   PA_Variable v = PA_GetVariable("nowhere");
   EXPECT_EQ(PA_GetVariableKind(v), kindUndefined);
