@@ -1,11 +1,14 @@
 #include "registry/row_set_epoch.h"
 
+#include <atomic>
+
 namespace {
 
-// Constant-initialised, and 0 is never an epoch: a record that never kept a size matches none.
-uint64_t gEpoch = 1;
-int32_t gKeeping = 0;
-int32_t gChanging = 0;
+// Atomic because a cancel enters from another thread while a command runs here. Constant-
+// initialised, and 0 is never an epoch: a record that never kept a size matches none.
+std::atomic<uint64_t> gEpoch{1};
+std::atomic<int32_t> gKeeping{0};
+std::atomic<int32_t> gChanging{0};
 
 }  // namespace
 
@@ -18,8 +21,8 @@ CommandSpan::~CommandSpan() {
     --gKeeping;
     return;
   }
-  --gChanging;
   ++gEpoch;
+  --gChanging;
 }
 
-uint64_t SteadySizesEpoch() { return gKeeping > 0 && gChanging == 0 ? gEpoch : 0; }
+uint64_t SteadySizesEpoch() { return gKeeping > 0 && gChanging == 0 ? gEpoch.load() : 0; }
